@@ -1,0 +1,7 @@
+// The graphics trace display: plot frame, simulated trace, peak browser and
+// closing screen.
+#pragma once
+
+#include "driver/run_state.h"
+
+void run_trace_display(RunState& s);

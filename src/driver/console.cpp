@@ -1,0 +1,130 @@
+#include "driver/console.h"
+
+#include "driver/number_text.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kZoneWidth = 14;
+constexpr int kLastZoneStart = 71;  // on the console a zone from here on starts a new row instead
+
+std::string item_text(const Item& item)
+{
+    switch (item.kind) {
+    case Item::Kind::Real:
+        return number_text(item.real) + " ";
+    case Item::Kind::Integer:
+        return integer_text(item.integer) + " ";
+    case Item::Kind::Text:
+        break;
+    }
+    return item.text;
+}
+
+// The console cursor column as the print rules see it: past column 80 while
+// a wrap is pending.
+int console_column(const TextGrid& g) { return g.pending_wrap ? g.cols + 1 : g.col; }
+
+int next_zone_start(int column) { return ((column - 1) / kZoneWidth + 1) * kZoneWidth + 1; }
+
+void print_to_console(Platform& p, const std::string& text, Ending ending)
+{
+    TextGrid& g = p.screen.text;
+    const int room = g.cols - console_column(g) + 1;
+    if (static_cast<int>(text.size()) > room && console_column(g) != 1)
+        platform_line_end(p);
+    platform_write_text(p, text);
+    switch (ending) {
+    case Ending::Join:
+        break;
+    case Ending::NextZone: {
+        const int col = console_column(p.screen.text);
+        if (col >= kLastZoneStart - kZoneWidth)
+            platform_line_end(p);
+        else
+            platform_write_text(p, std::string(static_cast<size_t>(next_zone_start(col) - col), ' '));
+        break;
+    }
+    case Ending::EndOfLine:
+        platform_line_end(p);
+        break;
+    }
+}
+
+void print_to_report(ReportFile& r, const std::string& text, Ending ending)
+{
+    report_write(r, text);
+    switch (ending) {
+    case Ending::Join:
+        break;
+    case Ending::NextZone: {
+        const int col = report_column(r);
+        report_write(r, std::string(static_cast<size_t>(next_zone_start(col) - col), ' '));
+        break;
+    }
+    case Ending::EndOfLine:
+        report_line_end(r);
+        break;
+    }
+}
+
+}  // namespace
+
+void print_item(RunState& s, Dest dest, const Item& item, Ending ending)
+{
+    const std::string text = item_text(item);
+    if (dest == Dest::Report)
+        print_to_report(s.report, text, ending);
+    else
+        print_to_console(*s.platform, text, ending);
+}
+
+void print_item(RunState& s, const Item& item, Ending ending) { print_item(s, Dest::Console, item, ending); }
+
+std::vector<Value> prompt_values(RunState& s, const std::string& prompt, const std::vector<ValueKind>& kinds)
+{
+    Platform& p = *s.platform;
+    for (;;) {
+        platform_write_text(p, prompt);
+        const std::string line = platform_read_line(p, prompt);
+        platform_line_end(p);
+        EntryResult r = parse_entry(line, kinds);
+        if (r.status == EntryStatus::Ok)
+            return r.values;
+        platform_line_end(p);
+        if (r.status == EntryStatus::Overflow) {
+            platform_write_text(p, "Overflow");
+            platform_line_end(p);
+        }
+        platform_write_text(p, "Redo from start");
+        platform_line_end(p);
+    }
+}
+
+int16_t prompt_whole(RunState& s, const std::string& prompt)
+{
+    return prompt_values(s, prompt, {ValueKind::Whole})[0].whole;
+}
+
+float prompt_real(RunState& s, const std::string& prompt) { return prompt_values(s, prompt, {ValueKind::Real})[0].real; }
+
+void set_text_screen(RunState& s)
+{
+    Screen& sc = s.platform->screen;
+    if (sc.mode != ScreenMode::Text) {
+        // Leaving a graphics mode: the text screen starts empty.
+        const uint8_t fg = sc.text.fg, bg = sc.text.bg;
+        sc.mode = ScreenMode::Text;
+        sc.text = make_text_grid(25, 80);
+        sc.text.fg = fg;
+        sc.text.bg = bg;
+    }
+}
+
+void clear_screen(RunState& s) { grid_clear(s.platform->screen.text); }
+
+void set_cursor(RunState& s, int16_t row, int16_t col) { grid_set_cursor(s.platform->screen.text, row, col); }
+
+void set_colours(RunState& s, int16_t fg, int16_t bg) { grid_set_colours(s.platform->screen.text, fg, bg); }
+
+void timed_wait(RunState& s, int16_t seconds) { platform_wait(*s.platform, seconds); }

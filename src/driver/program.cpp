@@ -1,0 +1,113 @@
+#include "driver/program.h"
+
+#include <cmath>
+
+#include "display/trace_display.h"
+#include "driver/console.h"
+#include "input/composition.h"
+#include "input/lattice.h"
+#include "input/radiation_source.h"
+#include "input/report_header.h"
+#include "model/reflection_loop.h"
+#include "model/reflection_tables.h"
+#include "platform/platform.h"
+#include "report/peak_csv.h"
+#include "report/peak_line.h"
+#include "report/peak_order.h"
+
+namespace {
+
+void show_start_up_screen(RunState& s)
+{
+    clear_screen(s);
+    set_text_screen(s);
+    set_cursor(s, 1, 1);
+    set_colours(s, 4, 0);
+    report_open(s.report, kReportFileName);
+    print_item(s, " xrdtrace - X-ray powder diffraction trace", Ending::EndOfLine);
+    print_item(s, " checking data sets, please wait", Ending::EndOfLine);
+    timed_wait(s, 4);
+}
+
+// Every row of the table is visited, also once the peak table is full.
+void run_reflection_loop(RunState& s)
+{
+    start_reflection_loop(s);
+    const int16_t rows = s.table.row_count;
+    for (int16_t row = 1; row <= rows; ++row) {
+        const int16_t n = compute_reflection(s, row);
+        if (n == 0)
+            continue;
+        build_peak_line(s, n);
+        print_item(s, s.peaks[static_cast<size_t>(n)].line, Ending::NextZone);
+        print_item(s, s.peaks[static_cast<size_t>(n)].intensity_1, Ending::EndOfLine);
+    }
+    const auto count = static_cast<size_t>(std::nearbyint(s.peak_count));
+    s.peaks[count + 1].two_theta_1 = 180;
+}
+
+void run_sequence(RunState& s)
+{
+    s.pi = static_cast<float>(4.0 * std::atan(1.0));
+    show_start_up_screen(s);
+    select_radiation_source(s);
+    write_report_target(s);
+    enter_lattice_parameters(s);
+    write_report_cell(s);
+    classify_crystal_system(s);
+    write_report_system(s);
+    load_reflection_table(s);
+    enter_composition(s);
+    write_report_composition(s);
+    run_reflection_loop(s);
+    order_peaks(s);
+    if (!s.peaks_csv_path.empty())
+        write_peak_csv(s);
+    if (s.max_intensity != 0)
+        run_trace_display(s);
+    else
+        show_error_screen(s);
+}
+
+// The report could not be created or written: say why and wait for a key.
+void stop_on_report_failure(RunState& s, const ReportFailure& failure)
+{
+    print_item(s, failure.what(), Ending::EndOfLine);
+    print_item(s, "Hit any key to return to system", Ending::EndOfLine);
+    timed_wait(s, 0);
+    platform_read_key(*s.platform);
+    s.deferred_messages += std::string("xrdtrace: ") + failure.what() + "\n";
+}
+
+}  // namespace
+
+void show_error_screen(RunState& s)
+{
+    clear_screen(s);
+    for (int16_t c = 18; c <= 30; ++c) {
+        set_colours(s, static_cast<int16_t>(c - 11), static_cast<int16_t>(31 - c));
+        print_item(s, " You have made a major mistake ", Ending::EndOfLine);
+        print_item(s, "       GOTO UNO      ", Ending::EndOfLine);
+    }
+}
+
+int run_program(RunState& s)
+{
+    int status = 0;
+    try {
+        run_sequence(s);
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    } catch (const ReportFailure& failure) {
+        try {
+            stop_on_report_failure(s, failure);
+        } catch (const InputEnded&) {
+        }
+        status = 1;
+    } catch (const InputEnded& ended) {
+        s.deferred_messages += std::string("xrdtrace: ") + ended.what() + "\n";
+        status = 1;
+    }
+    report_close(s.report);
+    return status;
+}

@@ -1,0 +1,145 @@
+// The one record of everything entered and derived during a run. Tables are
+// indexed from 1 as the program numbers them; entry 0 exists and holds
+// nothing. Stored physical quantities are single precision, counters,
+// indices and codes 16-bit integers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "report/report_file.h"
+
+struct Platform;
+
+struct RadiationSource {
+    float primary = 0;    // K-alpha-1, angstroms
+    float secondary = 0;  // K-alpha-2, angstroms
+};
+
+struct LatticeParameters {
+    float a = 0, b = 0, c = 0;              // angstroms
+    float alpha = 0, beta = 0, gamma = 0;   // degrees: alpha <b,c>, beta <a,b>, gamma <a,c>
+};
+
+struct ReflectionRow {
+    int16_t h = 0, k = 0, l = 0;
+    int16_t cls = 0;  // class code 1-7, selects the multiplicity
+};
+
+constexpr int16_t kMaxRows = 511;
+
+struct ReflectionTable {
+    int16_t row_count = 0;
+    std::array<ReflectionRow, kMaxRows + 1> rows{};
+};
+
+constexpr int16_t kMaxElements = 10;
+constexpr int16_t kMaxAtoms = 16;
+
+struct Position {
+    float x = 0, y = 0, z = 0;  // fractions of a, b, c
+};
+
+struct ElementEntry {
+    int16_t z = 0;           // electron count: atomic number minus charge
+    int16_t atom_count = 0;
+    std::array<Position, kMaxAtoms + 1> positions{};
+};
+
+// What a peak keeps of its reflection for the full-precision peak list. It
+// travels with the peak through the ordering; the report never reads it.
+struct PeakOrigin {
+    float d = 0;
+    int16_t h = 0, k = 0, l = 0;
+    int16_t multiplicity = 0;
+    float lorentz_polarisation = 0;
+};
+
+struct Peak {
+    float two_theta_1 = 0;  // degrees
+    float two_theta_2 = 0;  // degrees
+    std::string line;       // 34 characters when built, 38-40 once ordered
+    int16_t multiplicity = 0;
+    float lorentz_polarisation = 0;
+    float intensity_1 = 0;
+    float intensity_2 = 0;
+    PeakOrigin origin;
+};
+
+constexpr int16_t kMaxPeaks = 89;
+
+// Entries 0 to 90: peaks in 1 to the peak count, the angle sentinel after them.
+using PeakTable = std::array<Peak, kMaxPeaks + 2>;
+
+// One position of the ordered list that the peak ordering fills.
+struct OrderedPeak {
+    float two_theta_1 = 0;
+    float two_theta_2 = 0;
+    std::string line;
+    float intensity_1 = 0;
+    float intensity_2 = 0;
+    PeakOrigin origin;
+};
+
+struct CurrentReflection {
+    float h = 0, k = 0, l = 0, cls = 0;  // the row's integers as singles
+    float d = 0;                         // spacing, angstroms
+    float theta_1 = 0, theta_2 = 0;      // Bragg angles, radians
+    float f_squared = 0;                 // structure-factor sum
+};
+
+struct TriclinicCoefficients {
+    float s11 = 0, s22 = 0, s33 = 0, s12 = 0, s23 = 0, s13 = 0;
+};
+
+constexpr int16_t kTraceColumns = 561;
+using TraceProfile = std::array<float, kTraceColumns>;
+
+struct RunState {
+    float pi = 0;  // 4 * arctan 1 rounded to single
+
+    // Radiation source
+    RadiationSource radiation;
+    int16_t target_choice = 0;
+    int16_t hi_res_display = 0;
+
+    // Cell and crystal system
+    LatticeParameters cell;
+    float raw_alpha = 0, raw_beta = 0, raw_gamma = 0;
+    std::string crystal_system;
+    float cell_volume = 0;
+    TriclinicCoefficients triclinic;
+
+    // Reflection table
+    ReflectionTable table;
+
+    // Composition
+    int16_t element_count = 0;
+    int16_t atoms_per_cell = 0;
+    std::array<ElementEntry, kMaxElements + 1> elements{};
+    std::array<float, kMaxElements + 1> scattering{};  // f of each element for the current row
+
+    // Current reflection
+    CurrentReflection current;
+
+    // Peaks
+    float peak_count = 0;  // a whole number held as a single
+    float max_intensity = 0;
+    PeakTable peaks{};
+    std::array<OrderedPeak, kMaxPeaks + 1> ordered{};
+
+    // Trace display
+    TraceProfile trace{};
+    uint32_t noise_state = 0x050000;
+    std::string last_key;
+
+    // Where the run writes: the platform (screen, keyboard, clock) and the
+    // report file.
+    Platform* platform = nullptr;
+    ReportFile report;
+    std::string peaks_csv_path;  // --peaks FILE; empty when not asked for
+    // Messages for standard error, shown once the screen has been given
+    // back (the terminal front end owns standard output until then).
+    std::string deferred_messages;
+};

@@ -1,0 +1,10 @@
+// The target menu: the X-ray tube target fixes the primary (K-alpha-1) and
+// secondary (K-alpha-2) wavelengths; choice 7 takes two typed wavelengths and
+// the hidden choice 957 selects the high-resolution plot.
+#pragma once
+
+#include "driver/run_state.h"
+
+// Fills the wavelengths, the target choice and the high-resolution flag. The
+// cursor is left on the row after the last prompt.
+void select_radiation_source(RunState& s);

@@ -1,0 +1,46 @@
+// The seam between the realised platform and the machine it runs on. A front
+// end delivers key presses, shows the screen and, in scripted use, keeps the
+// transcript of console text. The terminal front end draws with ncurses; the
+// scripted one reads key bytes from a file descriptor or a string.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+// A key press as text: one character for a character key; keys without a
+// character (arrows, function keys) are a NUL followed by a code letter, so
+// they match no character key.
+using Key = std::string;
+
+namespace keys {
+inline const Key enter = "\r";
+inline const Key backspace = "\b";
+inline const Key del = std::string("\0S", 2);
+inline const Key left = std::string("\0K", 2);
+inline const Key right = std::string("\0M", 2);
+inline const Key up = std::string("\0H", 2);
+inline const Key down = std::string("\0P", 2);
+inline const Key home = std::string("\0G", 2);
+inline const Key end = std::string("\0O", 2);
+inline const Key insert = std::string("\0R", 2);
+inline const Key other = std::string("\0?", 2);
+}  // namespace keys
+
+struct FrontEnd {
+    virtual ~FrontEnd() = default;
+    // Moves the keys that have arrived into the queue. Waits at most
+    // timeout_ms for the first one (a negative timeout waits without limit,
+    // 0 does not wait). Returns false once no key can ever arrive again and
+    // none was added.
+    virtual bool fetch_keys(std::deque<Key>& queue, int timeout_ms) = 0;
+    // Shows the current screen; called before every wait.
+    virtual void present(const Screen& screen) = 0;
+    // Console text as it is written and entries as they are taken, for the
+    // plain transcript; a line end arrives as "\n".
+    virtual void transcript(std::string_view text) = 0;
+    // True when the line editor should redraw after every key.
+    virtual bool interactive() const = 0;
+};

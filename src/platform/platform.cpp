@@ -1,0 +1,162 @@
+#include "platform/platform.h"
+
+#include <chrono>
+
+void platform_write_text(Platform& p, std::string_view text)
+{
+    for (char ch : text)
+        grid_put_char(p.screen.text, ch);
+    if (p.front)
+        p.front->transcript(text);
+}
+
+void platform_line_end(Platform& p)
+{
+    grid_line_end(p.screen.text);
+    if (p.front)
+        p.front->transcript("\n");
+}
+
+// Queues whatever keys arrive within timeout_ms; false once input has ended.
+static bool fetch(Platform& p, int timeout_ms)
+{
+    if (p.input_ended || !p.front)
+        return false;
+    if (!p.front->fetch_keys(p.keys, timeout_ms)) {
+        p.input_ended = true;
+        return false;
+    }
+    return true;
+}
+
+// Shows the entry as it stands: the screen as it was when the entry began,
+// with the entry written over it like console text (scrolling included), and
+// the caret at the editing position.
+static void render_entry(Platform& p, const TextGrid& start, const std::string& line, size_t pos, bool caret)
+{
+    TextGrid& g = p.screen.text;
+    g = start;
+    p.screen.caret_row = 0;
+    p.screen.caret_col = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (caret && i == pos) {
+            p.screen.caret_row = g.row;
+            p.screen.caret_col = g.col;
+        }
+        const char ch = line[i];
+        grid_put_char(g, (ch == '\t') ? ' ' : ch);
+    }
+    if (caret && pos < line.size() && p.screen.caret_row == 0) {
+        p.screen.caret_row = g.row;
+        p.screen.caret_col = g.col;
+    }
+    // With the caret at the end, it stands at the grid cursor.
+    if (!caret || pos == line.size()) {
+        p.screen.caret_row = 0;
+        p.screen.caret_col = 0;
+    }
+}
+
+static bool is_character_key(const Key& k)
+{
+    if (k.size() != 1)
+        return false;
+    const unsigned char c = static_cast<unsigned char>(k[0]);
+    return c == '\t' || (c >= 32 && c != 127);
+}
+
+std::string platform_read_line(Platform& p, const std::string& prompt_text)
+{
+    const TextGrid start = p.screen.text;
+    std::string line;
+    size_t pos = 0;
+    bool overwrite = false;
+    bool dirty = false;
+    for (;;) {
+        if (p.keys.empty()) {
+            if (p.front && p.front->interactive()) {
+                if (dirty)
+                    render_entry(p, start, line, pos, true);
+                dirty = false;
+                p.front->present(p.screen);
+            }
+            if (!fetch(p, -1)) {
+                if (line.empty())
+                    throw InputEnded(prompt_text);
+                break;  // a last line without its Enter still counts
+            }
+            continue;
+        }
+        const Key k = p.keys.front();
+        p.keys.pop_front();
+        dirty = true;
+        if (k == keys::enter)
+            break;
+        if (k == keys::backspace) {
+            if (pos > 0)
+                line.erase(--pos, 1);
+        } else if (k == keys::del) {
+            if (pos < line.size())
+                line.erase(pos, 1);
+        } else if (k == keys::left) {
+            if (pos > 0)
+                --pos;
+        } else if (k == keys::right) {
+            if (pos < line.size())
+                ++pos;
+        } else if (k == keys::home) {
+            pos = 0;
+        } else if (k == keys::end) {
+            pos = line.size();
+        } else if (k == keys::insert) {
+            overwrite = !overwrite;
+        } else if (is_character_key(k)) {
+            if (overwrite && pos < line.size())
+                line[pos++] = k[0];
+            else if (line.size() < kMaxEntryLength)
+                line.insert(pos++, 1, k[0]);
+        }
+    }
+    render_entry(p, start, line, line.size(), false);
+    if (p.front)
+        p.front->transcript(line);
+    return line;
+}
+
+Key platform_read_key(Platform& p)
+{
+    if (p.keys.empty()) {
+        if (p.front)
+            p.front->present(p.screen);
+        fetch(p, 0);
+    }
+    if (p.keys.empty())
+        return {};
+    Key k = p.keys.front();
+    p.keys.pop_front();
+    return k;
+}
+
+long long platform_now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void platform_wait(Platform& p, int seconds)
+{
+    const long long deadline = platform_now_ms() + 1000LL * seconds;
+    while (p.keys.empty() && !p.input_ended) {
+        int timeout = -1;
+        if (seconds > 0) {
+            const long long left = deadline - platform_now_ms();
+            if (left <= 0)
+                return;
+            timeout = static_cast<int>(left);
+        }
+        if (p.front)
+            p.front->present(p.screen);
+        if (!fetch(p, timeout))
+            return;
+    }
+}

@@ -1,0 +1,50 @@
+// The realised platform: one screen, one keyboard queue, a clock and a front
+// end that connects them to the machine. The program logic reaches the
+// terminal only through these operations.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/front_end.h"
+#include "platform/screen.h"
+
+struct Platform {
+    Screen screen;
+    std::deque<Key> keys;
+    FrontEnd* front = nullptr;
+    bool input_ended = false;  // the front end has no more keys to give
+};
+
+// Input ended while a prompt waited for its entry.
+struct InputEnded : std::runtime_error {
+    explicit InputEnded(const std::string& prompt_text)
+        : std::runtime_error("input ended at prompt \"" + prompt_text + "\""), prompt(prompt_text) {}
+    std::string prompt;
+};
+
+constexpr size_t kMaxEntryLength = 255;
+
+// Console text: printable characters onto the current text grid, recorded in
+// the transcript.
+void platform_write_text(Platform& p, std::string_view text);
+void platform_line_end(Platform& p);
+
+// Reads one entry line with editing, echoing it at the cursor like console
+// text. Input that ends with a partial line still delivers it; input that
+// ends before any key throws InputEnded naming prompt_text.
+std::string platform_read_line(Platform& p, const std::string& prompt_text);
+
+// The next key without waiting; empty when none is queued.
+Key platform_read_key(Platform& p);
+
+// Waits until a key is queued or the given number of whole seconds passed
+// (0: no time limit). The key stays queued. Returns at once when input has
+// ended.
+void platform_wait(Platform& p, int seconds);
+
+// Milliseconds on a steady clock.
+long long platform_now_ms();

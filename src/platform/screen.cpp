@@ -1,0 +1,92 @@
+#include "platform/screen.h"
+
+TextGrid make_text_grid(int16_t rows, int16_t cols)
+{
+    TextGrid g;
+    g.rows = rows;
+    g.cols = cols;
+    g.cells.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), Cell{});
+    return g;
+}
+
+Cell& grid_cell(TextGrid& g, int16_t row, int16_t col)
+{
+    return g.cells[static_cast<size_t>(row - 1) * static_cast<size_t>(g.cols) + static_cast<size_t>(col - 1)];
+}
+
+const Cell& grid_cell(const TextGrid& g, int16_t row, int16_t col)
+{
+    return g.cells[static_cast<size_t>(row - 1) * static_cast<size_t>(g.cols) + static_cast<size_t>(col - 1)];
+}
+
+void grid_scroll(TextGrid& g)
+{
+    const int16_t last = static_cast<int16_t>(g.rows - 1);
+    for (int16_t r = 1; r < last; ++r)
+        for (int16_t c = 1; c <= g.cols; ++c)
+            grid_cell(g, r, c) = grid_cell(g, static_cast<int16_t>(r + 1), c);
+    for (int16_t c = 1; c <= g.cols; ++c)
+        grid_cell(g, last, c) = Cell{' ', g.fg, g.bg};
+}
+
+static void next_row(TextGrid& g)
+{
+    const int16_t last = static_cast<int16_t>(g.rows - 1);
+    if (g.row >= last) {
+        grid_scroll(g);
+        g.row = last;
+    } else {
+        ++g.row;
+    }
+    g.col = 1;
+}
+
+void grid_put_char(TextGrid& g, char ch)
+{
+    if (g.pending_wrap) {
+        g.pending_wrap = false;
+        next_row(g);
+    }
+    grid_cell(g, g.row, g.col) = Cell{ch, g.fg, g.bg};
+    if (g.col == g.cols)
+        g.pending_wrap = true;
+    else
+        ++g.col;
+}
+
+void grid_line_end(TextGrid& g)
+{
+    g.pending_wrap = false;
+    next_row(g);
+}
+
+void grid_clear(TextGrid& g)
+{
+    for (int16_t r = 1; r < g.rows; ++r)
+        for (int16_t c = 1; c <= g.cols; ++c)
+            grid_cell(g, r, c) = Cell{' ', g.fg, g.bg};
+    g.row = 1;
+    g.col = 1;
+    g.pending_wrap = false;
+}
+
+void grid_set_cursor(TextGrid& g, int16_t row, int16_t col)
+{
+    g.row = row;
+    g.col = col;
+    g.pending_wrap = false;
+}
+
+void grid_set_colours(TextGrid& g, int16_t fg, int16_t bg)
+{
+    g.fg = static_cast<uint8_t>(fg);
+    g.bg = static_cast<uint8_t>(bg);
+}
+
+std::string grid_row_text(const TextGrid& g, int16_t row)
+{
+    std::string s;
+    for (int16_t c = 1; c <= g.cols; ++c)
+        s += grid_cell(g, row, c).ch;
+    return s;
+}

@@ -1,0 +1,63 @@
+// The character grid of the PC-style text console: 80 columns, 25 rows, a
+// foreground 0-31 (16-31 blink) and background 0-15 per cell, a cursor with
+// the pending-wrap state, and a scrolling area of every row but the last.
+// A graphics mode carries a grid of its own (80 by 25 or 80 by 30) beside its
+// pixels, so the grid is sized at run time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Cell {
+    char ch = ' ';
+    uint8_t fg = 7;
+    uint8_t bg = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+struct TextGrid {
+    int16_t rows = 25;
+    int16_t cols = 80;
+    std::vector<Cell> cells = std::vector<Cell>(25 * 80);
+    int16_t row = 1;  // cursor, counted from 1
+    int16_t col = 1;
+    bool pending_wrap = false;  // a character was just written in the last column
+    uint8_t fg = 7;
+    uint8_t bg = 0;
+};
+
+// Which screen is shown. Only the text screen exists for now; the graphics
+// modes add their pixel planes next to the grid.
+enum class ScreenMode : int16_t { Text = 0 };
+
+struct Screen {
+    ScreenMode mode = ScreenMode::Text;
+    TextGrid text;
+    // Where the terminal cursor shows while a line is edited; 0 when it
+    // stands at the grid cursor.
+    int16_t caret_row = 0;
+    int16_t caret_col = 0;
+};
+
+TextGrid make_text_grid(int16_t rows, int16_t cols);
+Cell& grid_cell(TextGrid& g, int16_t row, int16_t col);
+const Cell& grid_cell(const TextGrid& g, int16_t row, int16_t col);
+
+// Puts one printable character at the cursor and advances it; resolves a
+// pending wrap first (moving to the next row, scrolling from the last row of
+// the scrolling area).
+void grid_put_char(TextGrid& g, char ch);
+// A line end: column 1 of the next row; on the last scrolling row or below,
+// the scrolling area moves up one row. From the pending-wrap state it moves
+// down one row only.
+void grid_line_end(TextGrid& g);
+// Rows 1 to rows-1 up by one; the bottom scrolling row becomes blank in the
+// current colours.
+void grid_scroll(TextGrid& g);
+// Blanks rows 1 to rows-1 in the current colours; the cursor goes home.
+void grid_clear(TextGrid& g);
+void grid_set_cursor(TextGrid& g, int16_t row, int16_t col);
+void grid_set_colours(TextGrid& g, int16_t fg, int16_t bg);
+// The text of one row, for tests and diagnostics.
+std::string grid_row_text(const TextGrid& g, int16_t row);

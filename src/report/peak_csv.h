@@ -1,0 +1,15 @@
+// The ordered peak list in full precision, for users who want the numbers
+// that the report rounds away (option --peaks FILE).
+#pragma once
+
+#include <string>
+
+#include "driver/run_state.h"
+
+// The CSV text of the ordered peaks of s: a header line, then one row per
+// peak; reals with 9 significant digits, lines ending in a line feed.
+std::string peak_csv_text(const RunState& s);
+
+// Writes peak_csv_text to s.peaks_csv_path. A file that cannot be written
+// does not stop the run: the reason is kept for standard error.
+void write_peak_csv(RunState& s);

@@ -1,0 +1,14 @@
+// The line of text of one peak: both diffraction angles 2theta cut to two
+// decimals, then the Miller indices, in fixed columns (34 characters).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver/run_state.h"
+
+// theta_1, theta_2: Bragg angles in radians; pi: the run's single-precision pi.
+std::string peak_line_text(float theta_1, float theta_2, float pi, float h, float k, float l);
+
+// Stores the line of the current reflection as the line text of peak n.
+void build_peak_line(RunState& s, int16_t n);

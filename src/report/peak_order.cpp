@@ -1,0 +1,75 @@
+#include "report/peak_order.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "driver/console.h"
+#include "driver/number_text.h"
+
+namespace {
+
+// Marks a peak already taken: above every bound the selection can hold.
+constexpr float kTaken = 185;
+constexpr int16_t kStartBound = 180;
+
+// Nearest whole number, an exact half to the even neighbour.
+int16_t round_half_even(float x)
+{
+    const double lower = std::floor(static_cast<double>(x));
+    const double frac = static_cast<double>(x) - lower;
+    double r = lower;
+    if (frac > 0.5 || (frac == 0.5 && std::fmod(lower, 2.0) != 0))
+        r = lower + 1;
+    return static_cast<int16_t>(r);
+}
+
+}  // namespace
+
+void order_peaks(RunState& s)
+{
+    const int16_t n = round_half_even(s.peak_count);
+
+    // Selection: each pass takes the last entry whose angle is below the
+    // running bound at the moment it is compared; the bound follows the
+    // angle rounded to a whole degree, so peaks within half a degree of each
+    // other may come out in either order.
+    int16_t k = 0;
+    for (int16_t i = 1; i <= n; ++i) {
+        int16_t m = kStartBound;
+        for (int16_t j = 1; j <= n; ++j) {
+            const float a = s.peaks[static_cast<size_t>(j)].two_theta_1;
+            if (a < static_cast<float>(m)) {
+                m = round_half_even(a);
+                k = j;
+            }
+        }
+        Peak& taken = s.peaks[static_cast<size_t>(k)];
+        OrderedPeak& o = s.ordered[static_cast<size_t>(i)];
+        o.two_theta_1 = taken.two_theta_1;
+        o.two_theta_2 = taken.two_theta_2;
+        o.line = taken.line;
+        o.intensity_1 = taken.intensity_1;
+        o.intensity_2 = taken.intensity_2;
+        o.origin = taken.origin;
+        taken.two_theta_1 = kTaken;
+    }
+
+    // Copy-back in the new order; multiplicity and Lorentz-polarisation
+    // factor stay with their entries, nothing reads them any more.
+    for (int16_t i = 1; i <= n; ++i) {
+        const OrderedPeak& o = s.ordered[static_cast<size_t>(i)];
+        Peak& p = s.peaks[static_cast<size_t>(i)];
+        p.two_theta_1 = o.two_theta_1;
+        p.line = o.line;
+        p.two_theta_2 = o.two_theta_2;
+        p.intensity_1 = o.intensity_1;
+        p.intensity_2 = o.intensity_2;
+        p.origin = o.origin;
+
+        // Per cent of the strongest peak, cut down to a whole number.
+        const double relative =
+            std::floor(static_cast<double>(p.intensity_1) * 100.0 / static_cast<double>(s.max_intensity));
+        p.line += number_text(static_cast<float>(relative)) + "  ";
+        print_item(s, Dest::Report, p.line, Ending::EndOfLine);
+    }
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "driver/console.h"
+#include "driver/program.h"
+#include "support/harness.h"
+
+namespace {
+
+std::string pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
+
+TEST(ConsolePrint, LabelsJoinedToNumbersFillZonesThenStartANewRow)
+{
+    Harness h("");
+    for (int i = 0; i < 6; ++i) {
+        print_item(h.s, "A", Ending::Join);
+        print_item(h.s, 5.0f, Ending::NextZone);
+    }
+    // Five items on row 1 at columns 1, 15, 29, 43, 57; the fifth ends the row.
+    EXPECT_EQ(h.row(1), pad(pad("A 5", 14) + pad("A 5", 14) + pad("A 5", 14) + pad("A 5", 14) + "A 5", 80));
+    EXPECT_EQ(h.row(2), pad("A 5", 14) + std::string(66, ' '));
+    EXPECT_EQ(h.grid().row, 2);
+    EXPECT_EQ(h.grid().col, 15);
+}
+
+TEST(ConsolePrint, ReportLinesAreNeverBrokenAndZonesGoOnPastColumn80)
+{
+    Harness h("");
+    for (int i = 0; i < 7; ++i) {
+        print_item(h.s, Dest::Report, "A", Ending::Join);
+        print_item(h.s, Dest::Report, 5.0f, Ending::NextZone);
+    }
+    print_item(h.s, Dest::Report, "end", Ending::EndOfLine);
+    std::string expected;
+    for (int i = 0; i < 7; ++i)
+        expected += pad("A 5 ", 14);
+    EXPECT_EQ(h.report(), expected + "end\r\n");  // the eighth item starts in column 99
+}
+
+TEST(ConsolePrint, AnItemEndingOnAZoneStartIsFollowedByAFullZone)
+{
+    for (Dest d : {Dest::Console, Dest::Report}) {
+        Harness h("");
+        print_item(h.s, d, "abcdefghijklmn", Ending::NextZone);
+        print_item(h.s, d, "x", Ending::EndOfLine);
+        const std::string line = pad("abcdefghijklmn", 28) + "x";
+        if (d == Dest::Report)
+            EXPECT_EQ(h.report(), line + "\r\n");
+        else
+            EXPECT_EQ(h.row(1), pad(line, 80));
+    }
+}
+
+TEST(ConsolePrint, ANumberThatDoesNotFitTheRowStartsTheNextRow)
+{
+    Harness h("");
+    print_item(h.s, std::string(75, 'x'), Ending::Join);
+    print_item(h.s, 1.234567f, Ending::EndOfLine);  // " 1.234567 " needs 10 columns, 5 are left
+    EXPECT_EQ(h.row(1), pad(std::string(75, 'x'), 80));
+    EXPECT_EQ(h.row(2), pad(" 1.234567", 80));
+    EXPECT_EQ(h.grid().row, 3);
+    // A text that would fit exactly stays on its row.
+    Harness k("");
+    print_item(k.s, std::string(70, 'x'), Ending::Join);
+    print_item(k.s, 1.234567f, Ending::Join);
+    EXPECT_EQ(k.row(1), std::string(70, 'x') + " 1.234567 ");
+    EXPECT_TRUE(k.grid().pending_wrap);
+}
+
+TEST(ConsolePrint, AFullRowEndedByALineEndLeavesNoEmptyRow)
+{
+    Harness h("");
+    print_item(h.s, std::string(80, 'y'), Ending::EndOfLine);
+    print_item(h.s, "next", Ending::EndOfLine);
+    EXPECT_EQ(h.row(1), std::string(80, 'y'));
+    EXPECT_EQ(h.row(2), pad("next", 80));
+    // Text continuing past column 80 wraps onto the next row.
+    Harness k("");
+    print_item(k.s, std::string(85, 'z'), Ending::EndOfLine);
+    EXPECT_EQ(k.row(1), std::string(80, 'z'));
+    EXPECT_EQ(k.row(2), pad("zzzzz", 80));
+    EXPECT_EQ(k.grid().row, 3);
+}
+
+TEST(ConsolePrint, LineEndsOnRows24And25ScrollRowsOneTo24Only)
+{
+    Harness h("");
+    set_cursor(h.s, 1, 1);
+    print_item(h.s, "first", Ending::EndOfLine);
+    set_cursor(h.s, 25, 1);
+    print_item(h.s, "bottom", Ending::EndOfLine);
+    // Row 25 keeps its text; row 1 was lost to the scroll; the cursor is on row 24.
+    EXPECT_EQ(h.row(25), pad("bottom", 80));
+    EXPECT_EQ(h.row(1), std::string(80, ' '));
+    EXPECT_EQ(h.grid().row, 24);
+    EXPECT_EQ(h.grid().col, 1);
+    set_cursor(h.s, 24, 1);
+    print_item(h.s, "r24", Ending::EndOfLine);
+    EXPECT_EQ(h.row(23), pad("r24", 80));
+    EXPECT_EQ(h.row(24), std::string(80, ' '));
+    // Clearing leaves row 25 alone.
+    clear_screen(h.s);
+    EXPECT_EQ(h.row(23), std::string(80, ' '));
+    EXPECT_EQ(h.row(25), pad("bottom", 80));
+}
+
+TEST(ConsolePrint, ErrorScreenEndsWithTheLast23LinesAndTheirColours)
+{
+    Harness h("");
+    show_error_screen(h.s);
+    const std::string mistake = pad(" You have made a major mistake ", 80);
+    const std::string uno = pad("       GOTO UNO      ", 80);
+    // Lines 4 to 26 on rows 1 to 23: row 1 is the second line of pass c = 19.
+    for (int16_t row = 1; row <= 23; ++row) {
+        const int line = row + 3;             // 1-based line number
+        const int c = 18 + (line - 1) / 2;    // pass that printed it
+        EXPECT_EQ(h.row(row), line % 2 ? mistake : uno) << "row " << row;
+        EXPECT_EQ(h.cell(row, 2).fg, c - 11) << "row " << row;
+        EXPECT_EQ(h.cell(row, 2).bg, 31 - c) << "row " << row;
+    }
+    EXPECT_EQ(h.row(24), std::string(80, ' '));
+    EXPECT_EQ(h.grid().row, 24);
+    EXPECT_EQ(h.grid().col, 1);
+    EXPECT_EQ(h.cell(1, 1).fg, 8);   // grey on red
+    EXPECT_EQ(h.cell(1, 1).bg, 12);
+    EXPECT_EQ(h.cell(23, 1).fg, 19);  // blinking cyan on blue
+    EXPECT_EQ(h.cell(23, 1).bg, 1);
+}
+
+struct PromptCase {
+    const char* typed;
+    int16_t expected;
+    std::vector<std::string> rows;  // rows 1.. of the screen afterwards
+};
+
+TEST(ConsolePrompt, RejectedEntriesAreAnsweredAndAskedAgain)
+{
+    const std::vector<PromptCase> cases = {
+        {"\n", 0, {"N?", ""}},
+        {"2.5\n", 2, {"N?2.5", ""}},
+        {"3.5\n", 4, {"N?3.5", ""}},
+        {"1 2\n", 12, {"N?1 2", ""}},
+        {"40000\n7\n", 7, {"N?40000", "", "Overflow", "Redo from start", "N?7", ""}},
+        {"abc\n1,2\n-3\n", -3, {"N?abc", "", "Redo from start", "N?1,2", "", "Redo from start", "N?-3", ""}},
+    };
+    for (const auto& c : cases) {
+        Harness h(c.typed);
+        EXPECT_EQ(prompt_whole(h.s, "N?"), c.expected) << c.typed;
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            EXPECT_EQ(h.row(static_cast<int16_t>(r + 1)), pad(c.rows[r], 80)) << c.typed << " row " << r + 1;
+        EXPECT_EQ(h.grid().row, static_cast<int16_t>(c.rows.size())) << c.typed;
+    }
+}
+
+TEST(ConsolePrompt, TranscriptShowsPromptsEntriesAndMessages)
+{
+    Harness h("40000\n7");
+    print_item(h.s, "menu", Ending::EndOfLine);
+    EXPECT_EQ(prompt_whole(h.s, "N?"), 7);  // a last line without its Enter still counts
+    EXPECT_EQ(h.transcript(), "menu\nN?40000\n\nOverflow\nRedo from start\nN?7\n");
+}
+
+TEST(ConsolePrompt, ThreeRealsInOneEntry)
+{
+    Harness h("0.5,0.5\n\n.25 , 0.5,1E-1\n");
+    const auto v = prompt_values(h.s, " ", {ValueKind::Real, ValueKind::Real, ValueKind::Real});
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].real, 0.25f);
+    EXPECT_EQ(v[1].real, 0.5f);
+    EXPECT_EQ(v[2].real, 0.1f);
+    EXPECT_NE(h.transcript().find(" 0.5,0.5\n\nRedo from start\n \n\nRedo from start\n .25 , 0.5,1E-1\n"),
+              std::string::npos);
+}
+
+TEST(ConsolePrompt, InputEndingAtAPromptNamesThePrompt)
+{
+    Harness h("");
+    try {
+        prompt_real(h.s, "a  ");
+        FAIL() << "no InputEnded";
+    } catch (const InputEnded& e) {
+        EXPECT_EQ(e.prompt, "a  ");
+        EXPECT_STREQ(e.what(), "input ended at prompt \"a  \"");
+    }
+}
+
+TEST(ConsoleWait, AKeyEndsTheWaitAndStaysQueuedForTheNextEntry)
+{
+    Harness h("3\n");
+    h.platform.front->fetch_keys(h.platform.keys, 0);
+    timed_wait(h.s, 4);
+    ASSERT_FALSE(h.platform.keys.empty());
+    EXPECT_EQ(h.platform.keys.front(), "3");
+    EXPECT_EQ(prompt_whole(h.s, "?"), 3);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// A run state wired to a scripted front end whose keys come from a string,
+// with the transcript and the report kept in memory.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "driver/run_state.h"
+#include "platform/platform.h"
+#include "platform/scripted_front_end.h"
+
+struct Harness {
+    ScriptedFrontEnd front;
+    Platform platform;
+    RunState s;
+
+    explicit Harness(std::string input) : front(std::move(input))
+    {
+        platform.front = &front;
+        s.platform = &platform;
+        s.report.capture = true;
+        s.pi = static_cast<float>(4.0 * std::atan(1.0));
+    }
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    const std::string& transcript() const { return front.transcript_text; }
+    TextGrid& grid() { return platform.screen.text; }
+    std::string row(int16_t r) const { return grid_row_text(platform.screen.text, r); }
+    const Cell& cell(int16_t r, int16_t c) const { return grid_cell(platform.screen.text, r, c); }
+    const std::string& report() const { return s.report.captured; }
+};
