@@ -1,0 +1,110 @@
+// The binary in scripted mode: report bytes, transcript and exit status.
+#include <gtest/gtest.h>
+
+#include "support/run_binary.h"
+
+namespace {
+
+std::string pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
+
+const std::string kTargetLine = "target        1.540562 \r\n";
+
+size_t count_of(const std::string& hay, const std::string& needle)
+{
+    size_t n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1))
+        ++n;
+    return n;
+}
+
+TEST(DriverRun, ARunWithoutElementsWritesFiveLinesAndEndsOnTheErrorScreen)
+{
+    const BinaryRun r = run_binary("1\n\n\n\n5\n\n\n0\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string cell =
+        pad("a 5 ", 14) + pad("b 5 ", 14) + pad("c 5 ", 14) + pad(" 90 ", 14) + pad(" 90 ", 14) + " 90 \r\n";
+    EXPECT_EQ(r.report, kTargetLine + cell + "cubic\r\n" + pad("atom per unit cell", 28) + " 0 \r\n" +
+                            "2theta1    2theta2     h k l        I\r\n");
+    EXPECT_EQ(count_of(r.out, " You have made a major mistake \n"), 13u);
+    EXPECT_EQ(count_of(r.out, "       GOTO UNO      \n"), 13u);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(DriverRun, TranscriptShowsTheStartUpScreenMenuAndEntries)
+{
+    const BinaryRun r = run_binary("2.6\n\n\n\n0\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string menu =
+        " checking data sets, please wait\n"
+        " enter the number of target material (K wavelengths)\n"
+        "1  copper\n2  chromium\n3  cobalt\n4  moly\n5  tungsten\n6  Iron\n"
+        "7  other (or L wavelengths)  ?2.6\n"
+        "enter the lattice angles in degrees, default is in parens()\n"
+        "alpha <b,c>    beta <a,b>    gamma<a,c>\n"
+        "ALPHA(90)  \nBETA(90)   \nGAMMA(90)  \n\n"
+        "enter only the needed lattice lengths in angstroms\n"
+        "a  0\n";
+    ASSERT_GE(r.out.size(), menu.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - menu.size()), menu);
+    EXPECT_EQ(r.report, "target        1.788965 \r\n");  // 2.6 rounds to 3: cobalt
+}
+
+TEST(DriverRun, AZeroLengthEndsTheRunWithTheTargetLineOnly)
+{
+    const BinaryRun r = run_binary("1\n\n\n\n0\nthis is never read\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.report, kTargetLine);
+    EXPECT_EQ(r.out.find("b  "), std::string::npos);
+}
+
+TEST(DriverRun, InputEndingAtAPromptStopsWithStatusOne)
+{
+    const BinaryRun r = run_binary("1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "xrdtrace: input ended at prompt \"ALPHA(90)  \"\n");
+    EXPECT_EQ(r.report, kTargetLine);
+    const std::string tail = "gamma<a,c>\nALPHA(90)  ";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+TEST(DriverRun, AnOldReportIsReplacedCompletely)
+{
+    const BinaryRun r = run_binary("1\n\n\n\n0\n", {}, "head -c 20000 /dev/zero | tr '\\0' x > trace.dat");
+    EXPECT_EQ(r.report, kTargetLine);
+}
+
+TEST(DriverRun, AReportThatCannotBeCreatedOrWrittenStopsTheRun)
+{
+    struct Case {
+        const char* setup;
+        const char* cause;
+    };
+    for (const Case c : {Case{"mkdir trace.dat", "Is a directory"}, Case{"ln -s /dev/full trace.dat", "No space left on device"}}) {
+        const BinaryRun r = run_binary("1\n\n\n\n5\n\n\n0\n0\n", {}, c.setup);
+        EXPECT_NE(r.status, 0) << c.setup;
+        EXPECT_NE(r.out.find(c.cause), std::string::npos) << c.setup << "\n" << r.out;
+        EXPECT_NE(r.out.find("trace.dat"), std::string::npos) << c.setup;
+        EXPECT_NE(r.out.find("\nHit any key to return to system\n"), std::string::npos) << c.setup;
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << c.setup;
+        EXPECT_EQ(r.out.find("You have made a major mistake"), std::string::npos) << c.setup;
+    }
+}
+
+TEST(DriverRun, CommandLineOptions)
+{
+    const BinaryRun help = run_binary("", {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--peaks FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    const BinaryRun version = run_binary("", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("xrdtrace ", 0), 0u);
+    const BinaryRun bad = run_binary("", {"--frobnicate"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("unknown option '--frobnicate'"), std::string::npos);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.report, "");  // nothing was started
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Runs the built xrdtrace in a fresh temporary directory with the given
+// standard input, and collects what it left behind.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct BinaryRun {
+    int status = -1;
+    std::string out;     // the transcript
+    std::string err;
+    std::string report;  // trace.dat, empty when there is none
+    std::filesystem::path dir;
+};
+
+// setup, when given, runs in the directory before the program starts (a
+// shell command, e.g. to put an old trace.dat there).
+BinaryRun run_binary(const std::string& input, const std::vector<std::string>& args = {},
+                     const std::string& setup = "");
+
+std::string read_file(const std::filesystem::path& p);
