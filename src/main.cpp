@@ -68,9 +68,9 @@ int main(int argc, char** argv)
 
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     std::unique_ptr<FrontEnd> front;
-    if (terminal) {
+    if (terminal)
         front = make_terminal_front_end();
-    } else {
+    if (!front) {
         // A reader that goes away must not kill the run before the report is done.
         std::signal(SIGPIPE, SIG_IGN);
         front = std::make_unique<ScriptedFrontEnd>(STDIN_FILENO, STDOUT_FILENO);

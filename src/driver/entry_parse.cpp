@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 // A line is first read as a whole: every item must be a well-formed number
 // followed by the right separator. Only a line that reads completely has its

@@ -80,7 +80,7 @@ std::string number_text(float value)
             text.append(digits, 1);
         }
         const int shown = e + n - 1;
-        char exp[8];
+        char exp[16];
         std::snprintf(exp, sizeof exp, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
         text += exp;
     } else if (e >= 0) {

@@ -1,0 +1,18 @@
+// Multiplicity, Lorentz-polarisation factor and the two intensities of an
+// accepted reflection, and the run's largest primary intensity.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/run_state.h"
+
+// Multiplicity of peak n from the crystal system and the current class code.
+void multiplicity(RunState& s, int16_t n);
+
+// LP = (cos^2 2theta + 1) / (sin theta sin 2theta) of peak n, from the
+// primary Bragg angle.
+void lorentz_polarisation(RunState& s, int16_t n);
+
+// I1 = (LP * multiplicity) * F^2 and I2 = 0.6 * I1 of peak n; I1 becomes the
+// maximum intensity when it exceeds it.
+void peak_intensities(RunState& s, int16_t n);

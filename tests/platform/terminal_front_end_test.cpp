@@ -1,0 +1,523 @@
+#include "platform/terminal_front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+// ---- colours ---------------------------------------------------------------
+
+TEST(TerminalColours, DepthFollowsWhatTheTerminalOffers)
+{
+    EXPECT_EQ(colour_depth(true, 256, 65536), ColourDepth::Sixteen);
+    EXPECT_EQ(colour_depth(true, 16, 256), ColourDepth::Sixteen);
+    EXPECT_EQ(colour_depth(true, 8, 64), ColourDepth::Eight);       // plain xterm
+    EXPECT_EQ(colour_depth(true, 16, 64), ColourDepth::Eight);      // too few pairs for 16 foregrounds
+    EXPECT_EQ(colour_depth(true, 8, 16), ColourDepth::ForegroundOnly);
+    EXPECT_EQ(colour_depth(true, 8, 4), ColourDepth::None);
+    EXPECT_EQ(colour_depth(false, 256, 65536), ColourDepth::None);
+}
+
+// PC numbering is blue-green-red; curses numbers red-green-blue.
+TEST(TerminalColours, PcPaletteMapsToCursesColours)
+{
+    const int16_t expected[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    for (int16_t pc = 0; pc < 8; ++pc)
+        EXPECT_EQ(curses_colour(pc), expected[pc]) << "PC colour " << pc;
+}
+
+struct LookCase {
+    uint8_t fg, bg;
+    ColourDepth depth;
+    int16_t want_fg, want_bg;  // curses colours of the pair
+    bool bold, blink;
+};
+
+TEST(TerminalColours, CellColoursAndAttributes)
+{
+    const LookCase cases[] = {
+        {4, 0, ColourDepth::Sixteen, COLOR_RED, COLOR_BLACK, false, false},
+        {1, 6, ColourDepth::Sixteen, COLOR_BLUE, COLOR_YELLOW, false, false},
+        {14, 1, ColourDepth::Sixteen, 8 + COLOR_YELLOW, COLOR_BLUE, false, false},  // yellow: bright brown
+        {8, 0, ColourDepth::Sixteen, 8 + COLOR_BLACK, COLOR_BLACK, false, false},   // grey
+        {14, 1, ColourDepth::Eight, COLOR_YELLOW, COLOR_BLUE, true, false},
+        {15, 0, ColourDepth::Eight, COLOR_WHITE, COLOR_BLACK, true, false},
+        // 16-31 blink in colour fg - 16; backgrounds show modulo 8.
+        {20, 9, ColourDepth::Sixteen, COLOR_RED, COLOR_BLUE, false, true},
+        {31, 15, ColourDepth::Sixteen, 8 + COLOR_WHITE, COLOR_WHITE, false, true},
+        {28, 12, ColourDepth::Eight, COLOR_RED, COLOR_RED, true, true},
+        // The error screen's colours go past 15 in the background.
+        {2, 19, ColourDepth::Eight, COLOR_GREEN, COLOR_CYAN, false, false},
+        {3, 5, ColourDepth::ForegroundOnly, COLOR_CYAN, COLOR_BLACK, false, false},
+        {12, 5, ColourDepth::ForegroundOnly, COLOR_RED, COLOR_BLACK, true, false},
+    };
+    for (const LookCase& c : cases) {
+        const CellLook look = cell_look(Cell{'x', c.fg, c.bg}, c.depth);
+        const PairColours pc = pair_colours(look.pair, c.depth);
+        SCOPED_TRACE("fg " + std::to_string(c.fg) + " bg " + std::to_string(c.bg) + " depth " +
+                     std::to_string(static_cast<int>(c.depth)));
+        EXPECT_GE(look.pair, 0);
+        EXPECT_LT(look.pair, pair_count(c.depth));
+        EXPECT_EQ(pc.fg, c.want_fg);
+        EXPECT_EQ(pc.bg, c.want_bg);
+        EXPECT_EQ(look.bold, c.bold);
+        EXPECT_EQ(look.blink, c.blink);
+    }
+}
+
+// Every colour combination a depth can show has its own pair, and curses'
+// fixed pair 0 is used only for white on black.
+TEST(TerminalColours, PairsAreDistinctAndPairZeroIsWhiteOnBlack)
+{
+    for (ColourDepth depth : {ColourDepth::ForegroundOnly, ColourDepth::Eight, ColourDepth::Sixteen}) {
+        std::set<int16_t> pairs;
+        for (uint8_t fg = 0; fg < 16; ++fg)
+            for (uint8_t bg = 0; bg < 8; ++bg) {
+                const CellLook look = cell_look(Cell{' ', fg, bg}, depth);
+                const PairColours pc = pair_colours(look.pair, depth);
+                pairs.insert(look.pair);
+                if (look.pair == 0) {
+                    EXPECT_EQ(pc.fg, COLOR_WHITE);
+                    EXPECT_EQ(pc.bg, COLOR_BLACK);
+                }
+            }
+        EXPECT_EQ(static_cast<int>(pairs.size()), pair_count(depth)) << static_cast<int>(depth);
+        EXPECT_EQ(*pairs.rbegin(), pair_count(depth) - 1);
+    }
+    const CellLook none = cell_look(Cell{' ', 30, 7}, ColourDepth::None);
+    EXPECT_EQ(none.pair, 0);
+    EXPECT_FALSE(none.bold || none.blink);
+}
+
+// ---- keys ------------------------------------------------------------------
+
+struct KeyCase {
+    bool function_key;
+    uint32_t code;
+    KeyKind kind;
+    Key key;
+};
+
+TEST(TerminalKeys, DecodesCharactersAndFunctionKeys)
+{
+    const KeyCase cases[] = {
+        {false, 'a', KeyKind::Key, "a"},
+        {false, ' ', KeyKind::Key, " "},
+        {false, '~', KeyKind::Key, "~"},
+        {false, '\t', KeyKind::Key, "\t"},
+        {false, 27, KeyKind::Key, "\x1b"},
+        {false, '\r', KeyKind::Key, keys::enter},
+        {false, '\n', KeyKind::Key, keys::enter},
+        {true, KEY_ENTER, KeyKind::Key, keys::enter},
+        {false, 127, KeyKind::Key, keys::backspace},
+        {false, 8, KeyKind::Key, keys::backspace},
+        {true, KEY_BACKSPACE, KeyKind::Key, keys::backspace},
+        {true, KEY_DC, KeyKind::Key, keys::del},
+        {true, KEY_LEFT, KeyKind::Key, keys::left},
+        {true, KEY_RIGHT, KeyKind::Key, keys::right},
+        {true, KEY_UP, KeyKind::Key, keys::up},
+        {true, KEY_DOWN, KeyKind::Key, keys::down},
+        {true, KEY_HOME, KeyKind::Key, keys::home},
+        {true, KEY_END, KeyKind::Key, keys::end},
+        {true, KEY_IC, KeyKind::Key, keys::insert},
+        {true, KEY_F(1), KeyKind::Key, keys::other},
+        {true, KEY_NPAGE, KeyKind::Key, keys::other},
+        {false, 0xE9, KeyKind::Key, keys::other},  // a character outside ASCII
+        {false, 0, KeyKind::Key, keys::other},
+        {false, 3, KeyKind::Interrupt, ""},
+        {true, KEY_RESIZE, KeyKind::Resize, ""},
+    };
+    for (const KeyCase& c : cases) {
+        const KeyEvent e = decode_terminal_key(c.function_key, c.code);
+        SCOPED_TRACE(std::to_string(c.code) + (c.function_key ? " (key code)" : ""));
+        EXPECT_EQ(e.kind, c.kind);
+        if (c.kind == KeyKind::Key) {
+            EXPECT_EQ(e.key, c.key);
+        }
+    }
+}
+
+// ---- on a pseudo-terminal --------------------------------------------------
+
+long long now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string key_name(const Key& k)
+{
+    const std::pair<Key, const char*> names[] = {
+        {keys::enter, "enter"}, {keys::backspace, "bs"}, {keys::del, "del"},   {keys::left, "left"},
+        {keys::right, "right"}, {keys::up, "up"},        {keys::down, "down"}, {keys::home, "home"},
+        {keys::end, "end"},     {keys::insert, "ins"},   {keys::other, "other"},
+    };
+    for (const auto& [key, name] : names)
+        if (k == key)
+            return name;
+    return k;
+}
+
+void report(int fd, const std::string& text)
+{
+    const std::string line = text + "\n";
+    if (write(fd, line.data(), line.size()) < 0)
+        _exit(3);
+}
+
+// A child process whose terminal is a fresh pseudo-terminal. It tells the
+// test how far it got through a pipe; the test plays the user at the
+// terminal's other end.
+struct PtyChild {
+    pid_t pid = -1;
+    int master = -1;
+    int report_fd = -1;
+    std::string output;    // what the child wrote to its terminal
+    std::string reported;  // what it told the test
+    int status = -1;
+
+    ~PtyChild()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0)
+            close(master);
+        if (report_fd >= 0)
+            close(report_fd);
+    }
+
+    // Collects output and reports for up to timeout_ms.
+    void pump(int timeout_ms)
+    {
+        pollfd pfds[2] = {{master, POLLIN, 0}, {report_fd, POLLIN, 0}};
+        if (poll(pfds, 2, timeout_ms) <= 0)
+            return;
+        char buf[4096];
+        if (master >= 0 && (pfds[0].revents & POLLIN)) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0)
+                output.append(buf, static_cast<size_t>(n));
+        }
+        if (pfds[1].revents & (POLLIN | POLLHUP)) {
+            const ssize_t n = read(report_fd, buf, sizeof buf);
+            if (n > 0)
+                reported.append(buf, static_cast<size_t>(n));
+            else
+                pfds[1].fd = -1;
+        }
+    }
+
+    bool wait_for(const std::string& where_name, const std::string& want, int timeout_ms = 5000)
+    {
+        const std::string& where = where_name == "output" ? output : reported;
+        const long long end = now_ms() + timeout_ms;
+        while (where.find(want) == std::string::npos) {
+            if (now_ms() >= end)
+                return false;
+            pump(50);
+        }
+        return true;
+    }
+
+    void send(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+    // Waits for the child to end; false if it does not within the time.
+    bool wait_exit(int timeout_ms = 5000)
+    {
+        const long long end = now_ms() + timeout_ms;
+        while (now_ms() < end) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                pump(0);
+                return true;
+            }
+            pump(20);
+        }
+        return false;
+    }
+
+    // The terminal is back in the state a shell expects: line editing, echo,
+    // signal keys, CR-LF translation, and out of the alternate screen.
+    void expect_terminal_restored() const
+    {
+        const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        termios t{};
+        ASSERT_EQ(tcgetattr(slave, &t), 0);
+        close(slave);
+        EXPECT_TRUE(t.c_lflag & ICANON);
+        EXPECT_TRUE(t.c_lflag & ECHO);
+        EXPECT_TRUE(t.c_lflag & ISIG);
+        EXPECT_TRUE(t.c_iflag & ICRNL);
+        EXPECT_TRUE(t.c_oflag & OPOST);
+        const size_t entered = output.rfind("\x1b[?1049h");
+        ASSERT_NE(entered, std::string::npos) << "never entered the full-screen mode";
+        EXPECT_NE(output.find("\x1b[?1049l", entered), std::string::npos) << "did not leave the full-screen mode";
+    }
+};
+
+// Runs body(report_fd) in a child on a rows x cols pseudo-terminal that
+// describes itself as an xterm.
+template <class Body>
+void start_on_pty(PtyChild& child, Body body, unsigned short rows = 25, unsigned short cols = 80)
+{
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    winsize ws{rows, cols, 0, 0};
+    std::fflush(nullptr);
+    const pid_t pid = forkpty(&child.master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pipefd[0]);
+        setenv("TERM", "xterm", 1);
+        body(pipefd[1]);
+        _exit(0);
+    }
+    close(pipefd[1]);
+    child.pid = pid;
+    child.report_fd = pipefd[0];
+}
+
+// A screen with a word on the first row, and the front end showing it.
+std::unique_ptr<FrontEnd> open_and_show(int report_fd, const char* word)
+{
+    std::unique_ptr<FrontEnd> fe = make_terminal_front_end();
+    if (!fe) {
+        report(report_fd, "no terminal");
+        _exit(4);
+    }
+    Screen screen;
+    for (const char* p = word; *p; ++p)
+        grid_put_char(screen.text, *p);
+    fe->present(screen);
+    return fe;
+}
+
+// Waits for keys until none can come.
+void wait_forever(FrontEnd& fe)
+{
+    std::deque<Key> q;
+    while (fe.fetch_keys(q, -1))
+        q.clear();
+    _exit(5);
+}
+
+TEST(TerminalOnPty, DrawsAndDecodesTheKeysAnXtermSends)
+{
+    PtyChild child;
+    start_on_pty(child, [](int rep) {
+        auto fe = open_and_show(rep, "HELLO");
+        report(rep, "ready");
+        std::deque<Key> q;
+        while (q.size() < 16 && fe->fetch_keys(q, -1)) {
+        }
+        std::string names;
+        for (const Key& k : q)
+            names += key_name(k) + " ";
+        report(rep, names + "|");
+        fe.reset();
+        report(rep, "closed");
+    });
+    ASSERT_TRUE(child.wait_for("reported", "ready\n")) << child.reported;
+    EXPECT_NE(child.output.find("HELLO"), std::string::npos);
+    child.send(std::string("aZ \r") + "\x7f\b" + "\x1bOD\x1bOC\x1bOA\x1bOB" + "\x1bOH\x1bOF\x1b[2~\x1b[3~" + "\x1bOP" +
+               "\x1bOM");
+    ASSERT_TRUE(child.wait_for("reported", "|\n")) << child.reported;
+    EXPECT_NE(child.reported.find("a Z   enter bs bs left right up down home end ins del other enter |"),
+              std::string::npos)
+        << child.reported;
+    ASSERT_TRUE(child.wait_exit());
+    ASSERT_TRUE(WIFEXITED(child.status));
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    EXPECT_NE(child.reported.find("closed"), std::string::npos);
+    child.expect_terminal_restored();
+}
+
+// A timed wait sleeps in the kernel rather than polling, and a key cuts it short.
+TEST(TerminalOnPty, WaitsTheTimeoutWithoutSpinningAndAKeyEndsIt)
+{
+    PtyChild child;
+    start_on_pty(child, [](int rep) {
+        auto fe = open_and_show(rep, "WAIT");
+        std::deque<Key> q;
+        const long long t0 = now_ms();
+        const std::clock_t c0 = std::clock();
+        const bool alive = fe->fetch_keys(q, 400);
+        const long long wall = now_ms() - t0;
+        const long long cpu = static_cast<long long>(std::clock() - c0) * 1000 / CLOCKS_PER_SEC;
+        report(rep, "timed " + std::to_string(alive) + " " + std::to_string(q.size()) + " " + std::to_string(wall) +
+                        " " + std::to_string(cpu));
+        const long long t1 = now_ms();
+        fe->fetch_keys(q, 20000);
+        report(rep, "key " + std::to_string(q.size()) + " " + (q.empty() ? "" : q.front()) + " " +
+                        std::to_string(now_ms() - t1));
+    });
+    ASSERT_TRUE(child.wait_for("reported", "timed")) << child.reported;
+    ASSERT_TRUE(child.wait_for("reported", "\n"));
+    int alive = 0, queued = 0;
+    long long wall = 0, cpu = 0;
+    ASSERT_EQ(std::sscanf(child.reported.c_str(), "timed %d %d %lld %lld", &alive, &queued, &wall, &cpu), 4);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(queued, 0);
+    EXPECT_GE(wall, 400);
+    EXPECT_LT(wall, 3000);
+    EXPECT_LT(cpu, 100) << "the wait used the processor";
+    child.send("k");
+    ASSERT_TRUE(child.wait_for("reported", "key ")) << child.reported;
+    ASSERT_TRUE(child.wait_exit());
+    int n = 0;
+    char k = 0;
+    long long took = 0;
+    ASSERT_EQ(std::sscanf(child.reported.c_str() + child.reported.find("key "), "key %d %c %lld", &n, &k, &took), 3);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(k, 'k');
+    EXPECT_LT(took, 10000);
+}
+
+struct EndCase {
+    const char* what;
+    int sig;          // signal sent to the child, or 0
+    const char* key;  // bytes typed instead
+    int status;
+};
+
+TEST(TerminalOnPty, CtrlCAndSignalsRestoreTheTerminalAndExit128PlusSignal)
+{
+    const EndCase cases[] = {
+        {"Ctrl-C typed", 0, "\x03", 130},
+        {"SIGINT", SIGINT, nullptr, 130},
+        {"SIGTERM", SIGTERM, nullptr, 143},
+        {"SIGHUP", SIGHUP, nullptr, 129},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyChild child;
+        start_on_pty(child, [](int rep) {
+            auto fe = open_and_show(rep, "RUNNING");
+            report(rep, "ready");
+            wait_forever(*fe);
+        });
+        ASSERT_TRUE(child.wait_for("reported", "ready\n")) << child.reported;
+        if (c.key)
+            child.send(c.key);
+        else
+            kill(child.pid, c.sig);
+        ASSERT_TRUE(child.wait_exit());
+        ASSERT_TRUE(WIFEXITED(child.status)) << "ended by signal " << WTERMSIG(child.status);
+        EXPECT_EQ(WEXITSTATUS(child.status), c.status);
+        child.expect_terminal_restored();
+    }
+}
+
+// Signals that come while the program is busy are held until it next waits,
+// then end it the same way.
+TEST(TerminalOnPty, SignalDuringWorkEndsTheRunAtTheNextWait)
+{
+    PtyChild child;
+    start_on_pty(child, [](int rep) {
+        auto fe = open_and_show(rep, "BUSY");
+        report(rep, "ready");
+        const long long until = now_ms() + 300;
+        while (now_ms() < until) {
+        }
+        report(rep, "worked");
+        wait_forever(*fe);
+    });
+    ASSERT_TRUE(child.wait_for("reported", "ready\n")) << child.reported;
+    kill(child.pid, SIGTERM);
+    ASSERT_TRUE(child.wait_exit());
+    EXPECT_NE(child.reported.find("worked"), std::string::npos) << "the work was cut off";
+    ASSERT_TRUE(WIFEXITED(child.status));
+    EXPECT_EQ(WEXITSTATUS(child.status), 143);
+    child.expect_terminal_restored();
+}
+
+// The hang-up reaches the program either as SIGHUP or, when the wait sees
+// it first, as the end of input; it must not keep waiting on a dead terminal.
+TEST(TerminalOnPty, ClosingTheTerminalEndsTheRun)
+{
+    PtyChild child;
+    start_on_pty(child, [](int rep) {
+        auto fe = open_and_show(rep, "OPEN");
+        report(rep, "ready");
+        std::deque<Key> q;
+        while (fe->fetch_keys(q, -1))
+            q.clear();
+        report(rep, "input ended");
+        _exit(0);
+    });
+    ASSERT_TRUE(child.wait_for("reported", "ready\n")) << child.reported;
+    close(child.master);
+    child.master = -1;
+    ASSERT_TRUE(child.wait_exit());
+    ASSERT_TRUE(WIFEXITED(child.status));
+    const bool ended_by_hangup = WEXITSTATUS(child.status) == 129;
+    const bool saw_end_of_input =
+        WEXITSTATUS(child.status) == 0 && child.reported.find("input ended") != std::string::npos;
+    EXPECT_TRUE(ended_by_hangup || saw_end_of_input) << WEXITSTATUS(child.status) << " " << child.reported;
+}
+
+// A window below 80 x 25 shows a notice instead of the screen; the program
+// waits until the window is large enough and then goes on with the screen.
+TEST(TerminalOnPty, SmallWindowShowsANoticeUntilEnlarged)
+{
+    PtyChild child;
+    start_on_pty(
+        child,
+        [](int rep) {
+            auto fe = open_and_show(rep, "HELLO");
+            report(rep, "ready");
+            std::deque<Key> q;
+            fe->fetch_keys(q, 100);
+            report(rep, "returned " + std::to_string(q.size()));
+            while (q.empty() && fe->fetch_keys(q, 100)) {
+            }
+            report(rep, "key " + (q.empty() ? std::string("none") : q.front()));
+        },
+        24, 80);
+    ASSERT_TRUE(child.wait_for("reported", "ready\n")) << child.reported;
+    ASSERT_TRUE(child.wait_for("output", "enlarge")) << child.output;
+    EXPECT_EQ(child.output.find("HELLO"), std::string::npos);
+    // The wait's short timeout passes while the window is too small: the
+    // program must not go on.
+    const long long until = now_ms() + 500;
+    while (now_ms() < until)
+        child.pump(50);
+    EXPECT_EQ(child.reported.find("returned"), std::string::npos) << child.reported;
+
+    winsize ws{25, 80, 0, 0};
+    ASSERT_EQ(ioctl(child.master, TIOCSWINSZ, &ws), 0);
+    ASSERT_TRUE(child.wait_for("output", "HELLO")) << child.output;
+    ASSERT_TRUE(child.wait_for("reported", "returned 0\n")) << child.reported;
+    child.send("y");
+    ASSERT_TRUE(child.wait_for("reported", "key ")) << child.reported;
+    ASSERT_TRUE(child.wait_exit());
+    EXPECT_NE(child.reported.find("key y"), std::string::npos) << child.reported;
+}
+
+}  // namespace
