@@ -80,6 +80,7 @@ int main(int argc, char** argv)
     s.platform = &platform;
 
     const int status = run_program(s);
+    front->present(platform.screen);  // the last screen, e.g. the error screen, which has no wait of its own
     front.reset();  // gives the terminal back, or sends the rest of the transcript
     if (!s.deferred_messages.empty())
         std::fputs(s.deferred_messages.c_str(), stderr);

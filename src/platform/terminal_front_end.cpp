@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +20,7 @@
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
 #include <curses.h>
+#include <term.h>
 
 namespace {
 
@@ -227,19 +229,38 @@ std::unique_ptr<FrontEnd> make_terminal_front_end()
     // the C conventions.
     std::setlocale(LC_CTYPE, "");
 
+    // Signals that should end the run, and size changes, are taken only
+    // inside the wait for input (see fetch_keys); blocked from here on, one
+    // that comes early waits there too.
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : kEndingSignals)
+        sigaddset(&block, sig);
+    sigaddset(&block, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &block, &session.previous_mask);
+    session.wait_mask = session.previous_mask;
+    for (int sig : kEndingSignals)
+        sigdelset(&session.wait_mask, sig);
+    sigdelset(&session.wait_mask, SIGWINCH);
+
     // The handlers go in before curses starts, which then leaves them alone.
+    // A signal the caller ignores (a run under nohup) stays ignored.
     caught_signal = 0;
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        sigaction(kEndingSignals[i], nullptr, &session.previous_actions[i]);
+        if (session.previous_actions[i].sa_handler == SIG_IGN)
+            continue;
         struct sigaction sa {};
         sa.sa_handler = note_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = 0;
-        sigaction(kEndingSignals[i], &sa, &session.previous_actions[i]);
+        sigaction(kEndingSignals[i], &sa, nullptr);
     }
     session.screen = newterm(nullptr, stdout, stdin);
     if (!session.screen) {
         for (size_t i = 0; i < std::size(kEndingSignals); ++i)
             sigaction(kEndingSignals[i], &session.previous_actions[i], nullptr);
+        sigprocmask(SIG_SETMASK, &session.previous_mask, nullptr);
         return nullptr;
     }
     set_term(session.screen);
@@ -266,19 +287,6 @@ std::unique_ptr<FrontEnd> make_terminal_front_end()
         init_pair(p, c.fg, c.bg);
     }
 
-    // Signals that should end the run, and size changes, are taken only
-    // inside the wait for input (see fetch_keys).
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : kEndingSignals)
-        sigaddset(&block, sig);
-    sigaddset(&block, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &block, &session.previous_mask);
-    session.wait_mask = session.previous_mask;
-    for (int sig : kEndingSignals)
-        sigdelset(&session.wait_mask, sig);
-    sigdelset(&session.wait_mask, SIGWINCH);
-
     return std::make_unique<TerminalFrontEnd>();
 }
 
@@ -294,7 +302,84 @@ void terminal_shutdown()
     sigprocmask(SIG_SETMASK, &session.previous_mask, nullptr);
 }
 
-TerminalFrontEnd::~TerminalFrontEnd() { terminal_shutdown(); }
+namespace {
+
+// Writes a terminfo string, with any padding it asks for, to standard output.
+void put_terminal_string(const char* s)
+{
+    if (s && s != reinterpret_cast<const char*>(-1))
+        tputs(s, 1, [](int c) { return std::putchar(c); });
+}
+
+// After curses mode the terminal shows the screen from before the run again.
+// The program's last screen should stay in view when it ends, so it is
+// written out once more on the ordinary screen, in its colours, without the
+// blank cells at the end of each row and the blank rows at the bottom.
+void write_last_screen(const TextGrid& g, ColourDepth depth)
+{
+    const char* set_fg = tigetstr("setaf");
+    const char* set_bg = tigetstr("setab");
+    const char* plain = tigetstr("sgr0");
+    const char* bold = tigetstr("bold");
+    const char* blink = tigetstr("blink");
+    const auto blank = [](const Cell& c) { return c.ch == ' ' && (c.bg & 7) == 0; };
+    int16_t last_row = 0;
+    for (int16_t r = 1; r <= g.rows; ++r)
+        for (int16_t c = 1; c <= g.cols; ++c)
+            if (!blank(grid_cell(g, r, c)))
+                last_row = r;
+    for (int16_t r = 1; r <= last_row; ++r) {
+        int16_t last_col = 0;
+        for (int16_t c = 1; c <= g.cols; ++c)
+            if (!blank(grid_cell(g, r, c)))
+                last_col = c;
+        bool styled = false;
+        CellLook current;
+        for (int16_t c = 1; c <= last_col; ++c) {
+            const Cell& cell = grid_cell(g, r, c);
+            const CellLook look = cell_look(cell, depth);
+            if (!styled || look.pair != current.pair || look.bold != current.bold || look.blink != current.blink) {
+                put_terminal_string(plain);
+                if (look.bold)
+                    put_terminal_string(bold);
+                if (look.blink)
+                    put_terminal_string(blink);
+                if (depth != ColourDepth::None) {
+                    const PairColours pc = pair_colours(look.pair, depth);
+                    if (set_fg && set_fg != reinterpret_cast<const char*>(-1))
+                        put_terminal_string(tiparm(set_fg, static_cast<int>(pc.fg)));
+                    if (set_bg && set_bg != reinterpret_cast<const char*>(-1))
+                        put_terminal_string(tiparm(set_bg, static_cast<int>(pc.bg)));
+                }
+                current = look;
+                styled = true;
+            }
+            const unsigned char ch = static_cast<unsigned char>(cell.ch);
+            std::putchar((ch >= 32 && ch <= 126) ? ch : ' ');
+        }
+        put_terminal_string(plain);
+        std::fputs("\r\n", stdout);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+TerminalFrontEnd::~TerminalFrontEnd()
+{
+    // Only a terminal with a separate full-screen picture loses the last
+    // screen when curses mode ends; elsewhere it is still standing.
+    if (session.active && presented_ && !ended_ && !too_small()) {
+        const char* full_screen_mode = tigetstr("smcup");
+        const bool lost_on_leaving =
+            full_screen_mode && full_screen_mode != reinterpret_cast<const char*>(-1) && *full_screen_mode;
+        if (lost_on_leaving) {
+            leave_curses();
+            write_last_screen(wanted_.text, session.depth);
+        }
+    }
+    terminal_shutdown();
+}
 
 // ---- drawing ---------------------------------------------------------------
 
@@ -321,9 +406,8 @@ chtype cell_chtype(const Cell& cell, ColourDepth depth)
 
 void TerminalFrontEnd::present(const Screen& screen)
 {
-    if (caught_signal)
-        end_by_signal(caught_signal);
     wanted_ = screen;
+    presented_ = true;
     draw();
 }
 

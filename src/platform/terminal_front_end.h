@@ -1,7 +1,10 @@
 // The interactive front end: draws the text grid on the user's terminal with
 // ncurses and reads the keyboard there. The terminal is put into raw mode for
 // the whole run and given back as it was on every way out: normal end,
-// exception, Ctrl-C, SIGINT, SIGTERM and SIGHUP.
+// exception, Ctrl-C, SIGINT, SIGTERM and SIGHUP. When the front end is
+// closed normally, the last screen stays in view: a terminal that restores
+// its earlier picture on leaving full-screen mode gets the last screen
+// written out again below it.
 //
 // Ctrl-C and the three signals end the process from inside the wait for a
 // key, with the terminal restored, and exit status 128 + signal number (130
@@ -40,6 +43,7 @@ private:
 
     Screen wanted_;        // the screen last handed to present, kept for redraws
     TextGrid shown_;       // the cells as they now stand on the terminal
+    bool presented_ = false;
     bool full_redraw_ = true;
     bool notice_shown_ = false;
     bool ended_ = false;   // the terminal is gone

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -303,7 +304,8 @@ void start_on_pty(PtyChild& child, Body body, unsigned short rows = 25, unsigned
     child.report_fd = pipefd[0];
 }
 
-// A screen with a word on the first row, and the front end showing it.
+// A screen with a word in light red on blue on the first row, and the front
+// end showing it.
 std::unique_ptr<FrontEnd> open_and_show(int report_fd, const char* word)
 {
     std::unique_ptr<FrontEnd> fe = make_terminal_front_end();
@@ -312,6 +314,7 @@ std::unique_ptr<FrontEnd> open_and_show(int report_fd, const char* word)
         _exit(4);
     }
     Screen screen;
+    grid_set_colours(screen.text, 12, 1);
     for (const char* p = word; *p; ++p)
         grid_put_char(screen.text, *p);
     fe->present(screen);
@@ -344,7 +347,7 @@ TEST(TerminalOnPty, DrawsAndDecodesTheKeysAnXtermSends)
         report(rep, "closed");
     });
     ASSERT_TRUE(child.wait_for("reported", "ready\n")) << child.reported;
-    EXPECT_NE(child.output.find("HELLO"), std::string::npos);
+    EXPECT_TRUE(child.wait_for("output", "HELLO"));
     child.send(std::string("aZ \r") + "\x7f\b" + "\x1bOD\x1bOC\x1bOA\x1bOB" + "\x1bOH\x1bOF\x1b[2~\x1b[3~" + "\x1bOP" +
                "\x1bOM");
     ASSERT_TRUE(child.wait_for("reported", "|\n")) << child.reported;
@@ -356,6 +359,14 @@ TEST(TerminalOnPty, DrawsAndDecodesTheKeysAnXtermSends)
     EXPECT_EQ(WEXITSTATUS(child.status), 0);
     EXPECT_NE(child.reported.find("closed"), std::string::npos);
     child.expect_terminal_restored();
+    // The last screen is written out again once the terminal has its own
+    // picture back: the row in its colours (an xterm has 8, so light red is
+    // bold red), the blank rest of the screen left out.
+    const size_t left = child.output.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    const std::string after = child.output.substr(left);
+    EXPECT_NE(after.find("\x1b[1m\x1b[31m\x1b[44mHELLO\x1b(B\x1b[m\r"), std::string::npos) << after;
+    EXPECT_EQ(after.find("\r\n", after.find("HELLO") + 5) + 2, after.size()) << "more than one row written";
 }
 
 // A timed wait sleeps in the kernel rather than polling, and a key cuts it short.
@@ -430,6 +441,41 @@ TEST(TerminalOnPty, CtrlCAndSignalsRestoreTheTerminalAndExit128PlusSignal)
         ASSERT_TRUE(child.wait_exit());
         ASSERT_TRUE(WIFEXITED(child.status)) << "ended by signal " << WTERMSIG(child.status);
         EXPECT_EQ(WEXITSTATUS(child.status), c.status);
+        child.expect_terminal_restored();
+        // An interrupted run leaves the terminal as it was before the run.
+        EXPECT_EQ(child.output.find("RUNNING", child.output.rfind("\x1b[?1049l")), std::string::npos);
+    }
+}
+
+[[noreturn]] void fail_with_exception() { throw std::runtime_error("failure nobody catches"); }
+void run_without_catching() noexcept { fail_with_exception(); }
+
+// Leaving by std::exit or by an uncaught exception also gives the terminal
+// back.
+TEST(TerminalOnPty, ExitAndUncaughtExceptionRestoreTheTerminal)
+{
+    {
+        SCOPED_TRACE("std::exit");
+        PtyChild child;
+        start_on_pty(child, [](int rep) {
+            auto fe = open_and_show(rep, "EXITING");
+            std::exit(7);
+        });
+        ASSERT_TRUE(child.wait_exit());
+        ASSERT_TRUE(WIFEXITED(child.status));
+        EXPECT_EQ(WEXITSTATUS(child.status), 7);
+        child.expect_terminal_restored();
+    }
+    {
+        SCOPED_TRACE("uncaught exception");
+        PtyChild child;
+        start_on_pty(child, [](int rep) {
+            auto fe = open_and_show(rep, "FAILING");
+            run_without_catching();
+        });
+        ASSERT_TRUE(child.wait_exit());
+        ASSERT_TRUE(WIFSIGNALED(child.status));
+        EXPECT_EQ(WTERMSIG(child.status), SIGABRT);
         child.expect_terminal_restored();
     }
 }
