@@ -34,7 +34,7 @@ void structure_factor_squared(RunState& s)
     const double two_pi = 2.0 * static_cast<double>(s.pi);
     const double h = s.current.h, k = s.current.k, l = s.current.l;
     float f_squared = 0.0f;
-    const int16_t elements = std::min(s.element_count, kMaxElements);
+    const int16_t elements = std::min(s.element_count, kMaxElements);  // none when 0 or fewer
     for (int16_t e = 1; e <= elements; ++e) {
         float a = 0.0f, b = 0.0f;
         scattering_factor(s, e);

@@ -94,6 +94,14 @@ TEST(CellGeometry, ImpossibleAngleTripleHasNoVolumeAndNoSpacing)
     EXPECT_TRUE(std::isnan(spacing_of(s, 1, 1, 1)));
 }
 
+TEST(CellGeometry, HexagonalFactorIsFourThirdsInSinglePrecision)
+{
+    // a = 3, c = 5, row (121): sqrt(1 / (1.33333337 * 7 / 9 + 1 / 25)) is
+    // 0.96357310 as a single; with an exact 4/3 it would be 0.96357316.
+    RunState s = cell_state("hexagonal", {3, 3, 5, 90, 90, 120});
+    EXPECT_EQ(spacing_of(s, 1, 2, 1), 0.96357310f);
+}
+
 TEST(CellGeometry, NegativeLengthEntersOnlyThroughItsSquare)
 {
     RunState neg = cell_state("cubic", {-2, -2, -2, 90, 90, 90});

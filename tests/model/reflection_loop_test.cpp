@@ -90,13 +90,34 @@ TEST(ReflectionLoop, BodyCentredIronKeepsTheDiffractingRowsThatDoNotCancel)
 {
     // d = 2.866 / sqrt(h^2+k^2+l^2) diffracts copper K-alpha-1 for
     // h^2+k^2+l^2 <= 13; of these, the rows with h+k+l even survive the
-    // cancellation, in table order.
+    // cancellation, in table order. Angles and intensities worked through
+    // in single precision step by step.
+    struct Expected {
+        Hkl hkl;
+        float two_theta_1, two_theta_2, intensity_1;
+    };
+    const Expected expected[] = {
+        {{1, 1, 2}, 82.3464203f, 82.5956879f, 33845.1875f},
+        {{0, 1, 3}, 116.403793f, 116.864548f, 25313.334f},
+        {{0, 1, 1}, 44.6786842f, 44.7957153f, 106685.859f},
+        {{0, 2, 2}, 98.9606247f, 99.294342f, 12481.9043f},
+        {{2, 2, 2}, 137.191864f, 137.92424f, 11785.8535f},
+        {{0, 0, 2}, 65.0313568f, 65.2129517f, 16525.2852f},
+    };
     RunState s = loop_state("cubic", cubic(2.866f));
     add_element(s, 26, {{0, 0, 0}, {0.5f, 0.5f, 0.5f}});
     run_all_rows(s);
-    const std::vector<Hkl> expected{{1, 1, 2}, {0, 1, 3}, {0, 1, 1}, {0, 2, 2}, {2, 2, 2}, {0, 0, 2}};
-    EXPECT_EQ(peak_origins(s), expected);
-    EXPECT_EQ(s.peak_count, 6.0f);
+    ASSERT_EQ(s.peak_count, 6.0f);
+    const std::vector<Hkl> origins = peak_origins(s);
+    for (int16_t n = 1; n <= 6; ++n) {
+        const Expected& e = expected[n - 1];
+        const Peak& p = s.peaks[n];
+        EXPECT_EQ(origins[static_cast<size_t>(n - 1)], e.hkl) << "peak " << n;
+        EXPECT_EQ(p.two_theta_1, e.two_theta_1) << "peak " << n;
+        EXPECT_EQ(p.two_theta_2, e.two_theta_2) << "peak " << n;
+        EXPECT_EQ(p.intensity_1, e.intensity_1) << "peak " << n;
+    }
+    EXPECT_EQ(s.max_intensity, 106685.859f);
 }
 
 TEST(ReflectionLoop, NoMoreThan89PeaksAndEveryRowStillComputed)

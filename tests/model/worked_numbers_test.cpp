@@ -1,4 +1,4 @@
-// The published worked figures of the diffraction model, each recomputed
+// Worked figures of the diffraction model for small cells, each recomputed
 // through the model's own operations from a fresh run state.
 #include <gtest/gtest.h>
 
@@ -188,7 +188,7 @@ const WorkedNumber kWorkedNumbers[] = {
 
 }  // namespace
 
-TEST(ModelWorkedNumbers, MatchThePublishedFigures)
+TEST(ModelWorkedNumbers, MatchTheWorkedFigures)
 {
     for (const WorkedNumber& w : kWorkedNumbers)
         EXPECT_TRUE(matches_figure(w.compute(), w.figure)) << w.what;

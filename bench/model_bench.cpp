@@ -1,0 +1,73 @@
+// The per-reflection loop on its heaviest input: a triclinic cell (511 rows)
+// holding ten elements of sixteen atoms each, in copper radiation.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "model/reflection_loop.h"
+#include "model/reflection_tables.h"
+#include "report/peak_line.h"
+#include "report/peak_order.h"
+
+namespace {
+
+RunState heaviest_run()
+{
+    RunState s;
+    s.pi = static_cast<float>(4.0 * std::atan(1.0));
+    s.radiation = {1.540562f, 1.54439f};
+    s.cell = {5, 6, 7, 80, 95, 105};
+    s.crystal_system = "triclinic";
+    load_reflection_table(s);
+    s.element_count = kMaxElements;
+    for (int16_t e = 1; e <= kMaxElements; ++e) {
+        ElementEntry& el = s.elements[e];
+        el.z = static_cast<int16_t>(6 + 7 * e);
+        el.atom_count = kMaxAtoms;
+        for (int16_t j = 1; j <= kMaxAtoms; ++j) {
+            // Scattered fractional positions, none on a special site.
+            const double t = e * 16 + j;
+            el.positions[j] = {static_cast<float>(std::fmod(t * 0.618034, 1.0)),
+                               static_cast<float>(std::fmod(t * 0.414214, 1.0)),
+                               static_cast<float>(std::fmod(t * 0.732051, 1.0))};
+        }
+    }
+    return s;
+}
+
+void BM_ReflectionLoop(benchmark::State& state)
+{
+    RunState s = heaviest_run();
+    for (auto _ : state) {
+        start_reflection_loop(s);
+        for (int16_t i = 1; i <= s.table.row_count; ++i)
+            benchmark::DoNotOptimize(compute_reflection(s, i));
+        benchmark::DoNotOptimize(s.max_intensity);
+    }
+    state.counters["peaks"] = s.peak_count;
+}
+BENCHMARK(BM_ReflectionLoop)->Unit(benchmark::kMillisecond);
+
+// The loop as the driver runs it, with each peak's line, the angle sentinel
+// and the ordering by angle into an in-memory report.
+void BM_ReflectionLoopAndOrdering(benchmark::State& state)
+{
+    RunState s = heaviest_run();
+    s.report.capture = true;
+    for (auto _ : state) {
+        s.report.captured.clear();
+        start_reflection_loop(s);
+        for (int16_t i = 1; i <= s.table.row_count; ++i) {
+            const int16_t n = compute_reflection(s, i);
+            if (n > 0)
+                build_peak_line(s, n);
+        }
+        s.peaks[static_cast<size_t>(std::lrint(s.peak_count)) + 1].two_theta_1 = 180;
+        order_peaks(s);
+        benchmark::DoNotOptimize(s.report.captured.data());
+    }
+    state.counters["peaks"] = s.peak_count;
+}
+BENCHMARK(BM_ReflectionLoopAndOrdering)->Unit(benchmark::kMillisecond);
+
+}  // namespace
