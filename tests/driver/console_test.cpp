@@ -3,10 +3,9 @@
 #include "driver/console.h"
 #include "driver/program.h"
 #include "support/harness.h"
+#include "support/text.h"
 
 namespace {
-
-std::string pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
 
 TEST(ConsolePrint, LabelsJoinedToNumbersFillZonesThenStartANewRow)
 {

@@ -2,20 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "support/run_binary.h"
+#include "support/text.h"
 
 namespace {
 
-std::string pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
-
 const std::string kTargetLine = std::string("target") + std::string(8, ' ') + " 1.540562 \r\n";
-
-size_t count_of(const std::string& hay, const std::string& needle)
-{
-    size_t n = 0;
-    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1))
-        ++n;
-    return n;
-}
 
 TEST(DriverRun, ARunWithoutElementsWritesFiveLinesAndEndsOnTheErrorScreen)
 {

@@ -6,14 +6,9 @@
 #include "input/lattice.h"
 #include "input/radiation_source.h"
 #include "support/harness.h"
+#include "support/text.h"
 
 namespace {
-
-std::string trimmed(std::string row)
-{
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
 
 struct CellCase {
     const char* alpha;

@@ -5,22 +5,9 @@
 #include "driver/console.h"
 #include "input/radiation_source.h"
 #include "support/harness.h"
+#include "support/text.h"
 
 namespace {
-
-std::string trimmed(std::string row)
-{
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
-
-size_t count_of(const std::string& text, const std::string& piece)
-{
-    size_t n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++n;
-    return n;
-}
 
 const char* const kMenuTitle = " enter the number of target material (K wavelengths)";
 
