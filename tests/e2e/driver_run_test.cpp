@@ -99,3 +99,22 @@ TEST(DriverRun, CommandLineOptions)
 }
 
 }  // namespace
+
+namespace {
+
+// While the loop runs, each peak shows on the screen in table order with its
+// primary intensity from column 43 (values from tests/tools/reference_report.py).
+TEST(DriverRun, PeaksAreListedOnTheScreenInTableOrderWithTheirPrimaryIntensity)
+{
+    const BinaryRun r = run_binary(read_file(XRD_TEST_DATA "/iron_bcc.in"));
+    EXPECT_EQ(r.status, 0);
+    const std::string expected =
+        "  99.72     100.01     1 1 2               29617.59 \n"
+        "  161.46    163.06     0 1 3               97393.14 \n"
+        "  52.38     52.5       0 1 1               74344.44 \n"
+        "  123.95    124.42     0 2 2               16395.18 \n"
+        "  77.24     77.44      0 0 2               11773.57 \n";
+    EXPECT_NE(r.out.find("atom # 1  position # 2  .5,.5,.5\n" + expected), std::string::npos) << r.out;
+}
+
+}  // namespace
