@@ -25,7 +25,8 @@ test: build
 
 bench: build
 	./$(BUILD)/xrdtrace_bench
-	scripts/bench-startup $(BUILD)/xrdtrace
+	scripts/time-runs $(BUILD)/xrdtrace
+	scripts/time-runs $(BUILD)/xrdtrace bench/heavy_triclinic.in
 
 clean:
 	rm -rf $(BUILD)
