@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/structure_factor.h"
+#include "support/model_fixtures.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ RunState at_zero_angle(int16_t h, int16_t k, int16_t l)
     s.current.k = k;
     s.current.l = l;
     return s;
-}
-
-void add_element(RunState& s, int16_t z, std::initializer_list<Position> atoms)
-{
-    ElementEntry& e = s.elements[++s.element_count];
-    e.z = z;
-    for (const Position& p : atoms)
-        e.positions[++e.atom_count] = p;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "model/reflection_loop.h"
 #include "model/reflection_tables.h"
 #include "model/structure_factor.h"
+#include "support/model_fixtures.h"
 
 namespace {
 
@@ -46,23 +47,6 @@ float spacing(const char* system, LatticeParameters p, int16_t h, int16_t k, int
     s.current.l = l;
     d_spacing(s);
     return s.current.d;
-}
-
-int16_t row_of(const RunState& s, int16_t h, int16_t k, int16_t l)
-{
-    for (int16_t i = 1; i <= s.table.row_count; ++i)
-        if (s.table.rows[i].h == h && s.table.rows[i].k == k && s.table.rows[i].l == l)
-            return i;
-    ADD_FAILURE() << "no row " << h << k << l;
-    return 0;
-}
-
-void add_element(RunState& s, int16_t z, std::initializer_list<Position> atoms)
-{
-    ElementEntry& e = s.elements[++s.element_count];
-    e.z = z;
-    for (const Position& p : atoms)
-        e.positions[++e.atom_count] = p;
 }
 
 // The peak made of row (h,k,l) of a cubic cell of edge a holding one sodium
