@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "model/reflection_loop.h"
 #include "model/reflection_tables.h"
@@ -53,20 +55,24 @@ BENCHMARK(BM_ReflectionLoop)->Unit(benchmark::kMillisecond);
 void BM_ReflectionLoopAndOrdering(benchmark::State& state)
 {
     RunState s = heaviest_run();
-    s.report.capture = true;
+    // The report goes to a memory file, emptied on every pass.
+    const int report_fd = ::memfd_create("bench-report", MFD_CLOEXEC);
+    text_file_attach(s.console.report, report_fd, "trace.dat");
     for (auto _ : state) {
-        s.report.captured.clear();
+        (void)::ftruncate(report_fd, 0);
+        (void)::lseek(report_fd, 0, SEEK_SET);
         start_reflection_loop(s);
         for (int16_t i = 1; i <= s.table.row_count; ++i) {
             const int16_t n = compute_reflection(s, i);
             if (n > 0)
                 build_peak_line(s, n);
         }
-        s.peaks[static_cast<size_t>(std::lrint(s.peak_count)) + 1].two_theta_1 = 180;
+        s.peaks[static_cast<size_t>(peak_number(s)) + 1].two_theta_1 = 180;
         order_peaks(s);
-        benchmark::DoNotOptimize(s.report.captured.data());
+        benchmark::DoNotOptimize(s.max_intensity);
     }
     state.counters["peaks"] = s.peak_count;
+    text_file_close(s.console.report);
 }
 BENCHMARK(BM_ReflectionLoopAndOrdering)->Unit(benchmark::kMillisecond);
 

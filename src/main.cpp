@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     }
     Platform platform;
     platform.front = front.get();
-    s.platform = &platform;
+    s.console.platform = &platform;
 
     const int status = run_program(s);
     front->present(platform.screen);  // the last screen, e.g. the error screen, which has no wait of its own

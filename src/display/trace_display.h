@@ -2,6 +2,6 @@
 // closing screen.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 void run_trace_display(RunState& s);

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "display/trace_display.h"
-#include "driver/console.h"
+#include "console/console.h"
+#include "console/palette.h"
 #include "input/composition.h"
 #include "input/lattice.h"
 #include "input/radiation_source.h"
-#include "input/report_header.h"
+#include "report/report_file.h"
+#include "report/report_header.h"
 #include "model/reflection_loop.h"
 #include "model/reflection_tables.h"
 #include "platform/platform.h"
@@ -19,14 +21,14 @@ namespace {
 
 void show_start_up_screen(RunState& s)
 {
-    clear_screen(s);
-    set_text_screen(s);
-    set_cursor(s, 1, 1);
-    set_colours(s, 4, 0);
-    report_open(s.report, kReportFileName);
-    print_item(s, " xrdtrace - X-ray powder diffraction trace", Ending::EndOfLine);
-    print_item(s, " checking data sets, please wait", Ending::EndOfLine);
-    timed_wait(s, 4);
+    clear_screen(s.console);
+    set_text_screen(s.console);
+    set_cursor(s.console, 1, 1);
+    set_colours(s.console, colour::red, colour::black);
+    open_report(s.console, s.report_path);
+    print_item(s.console, " xrdtrace - X-ray powder diffraction trace", Ending::EndOfLine);
+    print_item(s.console, " checking data sets, please wait", Ending::EndOfLine);
+    timed_wait(s.console, 4);
 }
 
 // Every row of the table is visited, also once the peak table is full.
@@ -39,10 +41,10 @@ void run_reflection_loop(RunState& s)
         if (n == 0)
             continue;
         build_peak_line(s, n);
-        print_item(s, s.peaks[static_cast<size_t>(n)].line, Ending::NextZone);
-        print_item(s, s.peaks[static_cast<size_t>(n)].intensity_1, Ending::EndOfLine);
+        print_item(s.console, s.peaks[static_cast<size_t>(n)].line, Ending::NextZone);
+        print_item(s.console, s.peaks[static_cast<size_t>(n)].intensity_1, Ending::EndOfLine);
     }
-    const auto count = static_cast<size_t>(std::nearbyint(s.peak_count));
+    const auto count = static_cast<size_t>(peak_number(s));
     s.peaks[count + 1].two_theta_1 = 180;
 }
 
@@ -70,12 +72,12 @@ void run_sequence(RunState& s)
 }
 
 // The report could not be created or written: say why and wait for a key.
-void stop_on_report_failure(RunState& s, const ReportFailure& failure)
+void stop_on_report_failure(RunState& s, const FileFailure& failure)
 {
-    print_item(s, failure.what(), Ending::EndOfLine);
-    print_item(s, "Hit any key to return to system", Ending::EndOfLine);
-    timed_wait(s, 0);
-    platform_read_key(*s.platform);
+    print_item(s.console, failure.what(), Ending::EndOfLine);
+    print_item(s.console, "Hit any key to return to system", Ending::EndOfLine);
+    timed_wait(s.console, 0);
+    platform_read_key(*s.console.platform);
     s.deferred_messages += std::string("xrdtrace: ") + failure.what() + "\n";
 }
 
@@ -83,11 +85,15 @@ void stop_on_report_failure(RunState& s, const ReportFailure& failure)
 
 void show_error_screen(RunState& s)
 {
-    clear_screen(s);
+    clear_screen(s.console);
+    // Thirteen passes of the two lines. As the counter climbs from 18 to 30
+    // the foreground c - 11 runs from white (7) through the bright colours
+    // into the blinking ones (16-19), while the background 31 - c falls from
+    // 13 to 1, shown modulo 8: every pass stands out from its neighbours.
     for (int16_t c = 18; c <= 30; ++c) {
-        set_colours(s, static_cast<int16_t>(c - 11), static_cast<int16_t>(31 - c));
-        print_item(s, " You have made a major mistake ", Ending::EndOfLine);
-        print_item(s, "       GOTO UNO      ", Ending::EndOfLine);
+        set_colours(s.console, static_cast<int16_t>(c - 11), static_cast<int16_t>(31 - c));
+        print_item(s.console, " You have made a major mistake ", Ending::EndOfLine);
+        print_item(s.console, "       GOTO UNO      ", Ending::EndOfLine);
     }
 }
 
@@ -98,7 +104,7 @@ int run_program(RunState& s)
         run_sequence(s);
     } catch (const ProgramEnd& end) {
         status = end.status;
-    } catch (const ReportFailure& failure) {
+    } catch (const FileFailure& failure) {
         try {
             stop_on_report_failure(s, failure);
         } catch (const InputEnded&) {
@@ -108,6 +114,6 @@ int run_program(RunState& s)
         s.deferred_messages += std::string("xrdtrace: ") + ended.what() + "\n";
         status = 1;
     }
-    report_close(s.report);
+    close_report(s.console);
     return status;
 }

@@ -3,7 +3,7 @@
 // display or the error screen.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // Runs the whole sequence on s (its platform must be set). Returns the exit
 // status: 0 for a normal end (also when the cell entry ends the run), 1 when

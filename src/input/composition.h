@@ -2,7 +2,7 @@
 // minus charge), the atoms of each and their fractional positions.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // Clears the screen and asks the composition. At most 10 elements and 16
 // atoms per element are taken; larger counts are refused and asked again.

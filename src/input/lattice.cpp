@@ -1,6 +1,6 @@
 #include "input/lattice.h"
 
-#include "driver/console.h"
+#include "console/console.h"
 
 namespace {
 
@@ -13,22 +13,22 @@ void enter_lattice_parameters(RunState& s)
 {
     LatticeParameters& cell = s.cell;
 
-    print_item(s, "enter the lattice angles in degrees, default is in parens()", Ending::EndOfLine);
-    print_item(s, "alpha <b,c>    beta <a,b>    gamma<a,c>", Ending::EndOfLine);
-    s.raw_alpha = prompt_real(s, "ALPHA(90)  ");
+    print_item(s.console, "enter the lattice angles in degrees, default is in parens()", Ending::EndOfLine);
+    print_item(s.console, "alpha <b,c>    beta <a,b>    gamma<a,c>", Ending::EndOfLine);
+    s.raw_alpha = prompt_real(s.console, "ALPHA(90)  ");
     cell.alpha = or_default(s.raw_alpha, 90.0f);
-    s.raw_beta = prompt_real(s, "BETA(90)   ");
+    s.raw_beta = prompt_real(s.console, "BETA(90)   ");
     cell.beta = or_default(s.raw_beta, 90.0f);
-    s.raw_gamma = prompt_real(s, "GAMMA(90)  ");
+    s.raw_gamma = prompt_real(s.console, "GAMMA(90)  ");
     cell.gamma = or_default(s.raw_gamma, 90.0f);
 
-    print_item(s, "", Ending::EndOfLine);
-    print_item(s, "enter only the needed lattice lengths in angstroms", Ending::EndOfLine);
-    cell.a = prompt_real(s, "a  ");
+    print_item(s.console, "", Ending::EndOfLine);
+    print_item(s.console, "enter only the needed lattice lengths in angstroms", Ending::EndOfLine);
+    cell.a = prompt_real(s.console, "a  ");
     if (cell.a == 0.0f)
         throw ProgramEnd{0};  // the only way out of a dialogue; no message
-    cell.b = or_default(prompt_real(s, "b  "), cell.a);
-    cell.c = or_default(prompt_real(s, "c  "), cell.a);
+    cell.b = or_default(prompt_real(s.console, "b  "), cell.a);
+    cell.c = or_default(prompt_real(s.console, "c  "), cell.a);
 }
 
 void classify_crystal_system(RunState& s)

@@ -2,7 +2,7 @@
 // crystal system decided from the finished cell.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // Asks the angles and lengths below the target menu. An angle of 0 becomes
 // 90, a b or c of 0 becomes a; a length a of 0 ends the program

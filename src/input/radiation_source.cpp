@@ -1,6 +1,6 @@
 #include "input/radiation_source.h"
 
-#include "driver/console.h"
+#include "console/console.h"
 
 namespace {
 
@@ -17,14 +17,14 @@ constexpr RadiationSource kIron{1.936042f, 1.93998f};
 
 void show_menu(RunState& s)
 {
-    clear_screen(s);
-    print_item(s, " enter the number of target material (K wavelengths)", Ending::EndOfLine);
-    print_item(s, "1  copper", Ending::EndOfLine);
-    print_item(s, "2  chromium", Ending::EndOfLine);
-    print_item(s, "3  cobalt", Ending::EndOfLine);
-    print_item(s, "4  moly", Ending::EndOfLine);
-    print_item(s, "5  tungsten", Ending::EndOfLine);
-    print_item(s, "6  Iron", Ending::EndOfLine);
+    clear_screen(s.console);
+    print_item(s.console, " enter the number of target material (K wavelengths)", Ending::EndOfLine);
+    print_item(s.console, "1  copper", Ending::EndOfLine);
+    print_item(s.console, "2  chromium", Ending::EndOfLine);
+    print_item(s.console, "3  cobalt", Ending::EndOfLine);
+    print_item(s.console, "4  moly", Ending::EndOfLine);
+    print_item(s.console, "5  tungsten", Ending::EndOfLine);
+    print_item(s.console, "6  Iron", Ending::EndOfLine);
 }
 
 // A typed wavelength; the scattering-factor fit divides by the primary one
@@ -32,10 +32,10 @@ void show_menu(RunState& s)
 float prompt_wavelength(RunState& s, const std::string& prompt)
 {
     for (;;) {
-        const float lambda = prompt_real(s, prompt);
+        const float lambda = prompt_real(s.console, prompt);
         if (lambda > 0)
             return lambda;
-        print_item(s, "the wavelength must be above 0", Ending::EndOfLine);
+        print_item(s.console, "the wavelength must be above 0", Ending::EndOfLine);
     }
 }
 
@@ -45,7 +45,7 @@ void select_radiation_source(RunState& s)
 {
     for (;;) {
         show_menu(s);
-        s.target_choice = prompt_whole(s, "7  other (or L wavelengths)  ?");
+        s.target_choice = prompt_whole(s.console, "7  other (or L wavelengths)  ?");
 
         // Copper for every number that selects nothing else.
         s.radiation = kCopper;

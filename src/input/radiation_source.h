@@ -3,7 +3,7 @@
 // the hidden choice 957 selects the high-resolution plot.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // Fills the wavelengths, the target choice and the high-resolution flag. The
 // cursor is left on the row after the last prompt.

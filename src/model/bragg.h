@@ -2,7 +2,7 @@
 // diffracts at its spacing.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // theta = arcsin(wavelength / 2d), formed as arctan(sqrt(Q)) with
 // Q = wavelength^2 / (4 d^2 - wavelength^2). Where Q is negative (the

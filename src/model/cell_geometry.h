@@ -3,7 +3,7 @@
 // formula needs.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // The triclinic cell volume from a, b, c and the three angles, into
 // s.cell_volume. It is formed for any system; only the triclinic spacing

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // Multiplicity of peak n from the crystal system and the current class code.
 void multiplicity(RunState& s, int16_t n);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // Before the first row: the cell volume, no peak yet, maximum intensity 0.
 void start_reflection_loop(RunState& s);

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // One item of the built-in reflection data: a table name (name not empty) or
 // a whole number (name empty).

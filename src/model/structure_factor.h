@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // The two polynomial parts of the fit at s = sin(theta)/lambda; an element of
 // electron count Z scatters with f = Z * p2 + p1.

@@ -1,6 +1,6 @@
 #include "platform/platform.h"
 
-#include <chrono>
+#include "platform/clock.h"
 
 void platform_write_text(Platform& p, std::string_view text)
 {
@@ -135,12 +135,6 @@ Key platform_read_key(Platform& p)
     Key k = p.keys.front();
     p.keys.pop_front();
     return k;
-}
-
-long long platform_now_ms()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void platform_wait(Platform& p, int seconds)

@@ -46,5 +46,3 @@ Key platform_read_key(Platform& p);
 // ended.
 void platform_wait(Platform& p, int seconds);
 
-// Milliseconds on a steady clock.
-long long platform_now_ms();

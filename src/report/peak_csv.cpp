@@ -21,7 +21,7 @@ std::string peak_csv_text(const RunState& s)
     std::string out =
         "two_theta_1,two_theta_2,d,h,k,l,multiplicity,lorentz_polarisation,intensity_1,intensity_2,"
         "relative_intensity\n";
-    const auto n = static_cast<size_t>(std::nearbyint(s.peak_count));
+    const auto n = static_cast<size_t>(peak_number(s));
     for (size_t i = 1; i <= n; ++i) {
         const Peak& p = s.peaks[i];
         const double relative = std::floor(static_cast<double>(p.intensity_1) * 100.0 / static_cast<double>(s.max_intensity));

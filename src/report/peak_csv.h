@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // The CSV text of the ordered peaks of s: a header line, then one row per
 // peak; reals with 9 significant digits, lines ending in a line feed.

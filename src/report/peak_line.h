@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // theta_1, theta_2: Bragg angles in radians; pi: the run's single-precision pi.
 std::string peak_line_text(float theta_1, float theta_2, float pi, float h, float k, float l);

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/console.h"
-#include "driver/number_text.h"
+#include "console/console.h"
+#include "console/number_text.h"
+#include "platform/rounding.h"
 
 namespace {
 
@@ -12,22 +13,11 @@ namespace {
 constexpr float kTaken = 185;
 constexpr int16_t kStartBound = 180;
 
-// Nearest whole number, an exact half to the even neighbour.
-int16_t round_half_even(float x)
-{
-    const double lower = std::floor(static_cast<double>(x));
-    const double frac = static_cast<double>(x) - lower;
-    double r = lower;
-    if (frac > 0.5 || (frac == 0.5 && std::fmod(lower, 2.0) != 0))
-        r = lower + 1;
-    return static_cast<int16_t>(r);
-}
-
 }  // namespace
 
 void order_peaks(RunState& s)
 {
-    const int16_t n = round_half_even(s.peak_count);
+    const int16_t n = peak_number(s);
 
     // Selection: each pass takes the last entry whose angle is below the
     // running bound at the moment it is compared; the bound follows the
@@ -39,7 +29,7 @@ void order_peaks(RunState& s)
         for (int16_t j = 1; j <= n; ++j) {
             const float a = s.peaks[static_cast<size_t>(j)].two_theta_1;
             if (a < static_cast<float>(m)) {
-                m = round_half_even(a);
+                m = static_cast<int16_t>(round_half_even(a));
                 k = j;
             }
         }
@@ -70,6 +60,6 @@ void order_peaks(RunState& s)
         const double relative =
             std::floor(static_cast<double>(p.intensity_1) * 100.0 / static_cast<double>(s.max_intensity));
         p.line += number_text(static_cast<float>(relative)) + "  ";
-        print_item(s, Dest::Report, p.line, Ending::EndOfLine);
+        print_item(s.console, Dest::Report, p.line, Ending::EndOfLine);
     }
 }

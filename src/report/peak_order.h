@@ -3,6 +3,6 @@
 // the report.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 void order_peaks(RunState& s);

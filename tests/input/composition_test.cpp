@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/console.h"
+#include "console/console.h"
 #include "input/composition.h"
 #include "support/harness.h"
 #include "support/text.h"
@@ -15,9 +15,9 @@ struct CompositionRun {
     Harness h;
     explicit CompositionRun(const std::string& input) : h(input)
     {
-        set_colours(h.s, 4, 0);
+        set_colours(h.s.console, 4, 0);
         for (int16_t r = 1; r <= 24; ++r)
-            print_item(h.s, "cell entry text", Ending::EndOfLine);
+            print_item(h.s.console, "cell entry text", Ending::EndOfLine);
         enter_composition(h.s);
     }
     const ElementEntry& element(int e) const { return h.s.elements[static_cast<size_t>(e)]; }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/console.h"
+#include "console/console.h"
 #include "input/lattice.h"
 #include "input/radiation_source.h"
 #include "support/harness.h"
@@ -129,7 +129,7 @@ TEST(Lattice, OnlyTheFinalCellDecides)
 TEST(Lattice, DialogueContinuesBelowTheMenuWithItsExactPrompts)
 {
     Harness h("1\n\n80\n\n5.4309\n\n7\n");
-    set_colours(h.s, 4, 0);
+    set_colours(h.s.console, 4, 0);
     select_radiation_source(h.s);
     enter_lattice_parameters(h.s);
 

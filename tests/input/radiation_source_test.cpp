@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/console.h"
+#include "console/console.h"
 #include "input/radiation_source.h"
 #include "support/harness.h"
 #include "support/text.h"
@@ -57,9 +57,9 @@ TEST(RadiationSource, MenuEntriesSelectTheWavelengthPairs)
 TEST(RadiationSource, MenuFillsRowsOneToEightInTheColoursInForce)
 {
     Harness h("5\n");
-    set_colours(h.s, 4, 0);
-    set_cursor(h.s, 12, 30);
-    print_item(h.s, "left from before", Ending::EndOfLine);
+    set_colours(h.s.console, 4, 0);
+    set_cursor(h.s.console, 12, 30);
+    print_item(h.s.console, "left from before", Ending::EndOfLine);
     select_radiation_source(h.s);
 
     const char* const rows[] = {kMenuTitle, "1  copper", "2  chromium", "3  cobalt", "4  moly",

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_file.h"
+
 namespace {
 
 // A run state whose report is kept in memory, with the given primary angles
@@ -16,7 +18,7 @@ namespace {
 RunState peaks_with_angles(const std::vector<float>& angles, float max_intensity = 1000)
 {
     RunState s;
-    s.report.capture = true;
+    discard_report(s.console.report);
     s.peak_count = static_cast<float>(angles.size());
     s.max_intensity = max_intensity;
     for (size_t i = 1; i <= angles.size(); ++i) {
@@ -112,8 +114,10 @@ TEST(PeakOrder, ReportGetsTheOrderedLinesWithRelativeIntensities)
     s.peaks[1].intensity_1 = 2760;  // 61.04 per cent
     s.peaks[2].line = "  28.44     28.51      1 1 1      ";
     s.peaks[2].intensity_1 = 4521.375f;
+    MemoryFile report;
+    report.attach(s.console.report);
     order_peaks(s);
-    EXPECT_EQ(s.report.captured,
+    EXPECT_EQ(report.contents(),
               "  28.44     28.51      1 1 1       100  \r\n"
               "  47.3      47.42      2 2 0       61  \r\n");
     EXPECT_EQ(s.peaks[1].line.size(), 40u);
@@ -124,9 +128,11 @@ TEST(PeakOrder, NoPeakWritesNothing)
 {
     RunState s = peaks_with_angles({});
     s.peaks[1].line = "untouched";
+    MemoryFile report;
+    report.attach(s.console.report);
     order_peaks(s);
-    EXPECT_TRUE(s.report.captured.empty());
-    EXPECT_TRUE(s.report.line.empty());
+    EXPECT_TRUE(report.contents().empty());
+    EXPECT_TRUE(s.console.report.line.empty());
     EXPECT_EQ(s.peaks[1].two_theta_1, 180.0f);
     EXPECT_EQ(s.peaks[1].line, "untouched");
 }
@@ -134,8 +140,10 @@ TEST(PeakOrder, NoPeakWritesNothing)
 TEST(PeakOrder, OnePeakIsTheStrongest)
 {
     RunState s = peaks_with_angles({33.3f}, 12.5f);
+    MemoryFile report;
+    report.attach(s.console.report);
     order_peaks(s);
-    EXPECT_EQ(s.report.captured, "peak 1 100  \r\n");
+    EXPECT_EQ(report.contents(), "peak 1 100  \r\n");
 }
 
 TEST(PeakOrder, EveryPeakTakenOnceAndNeverHalfADegreeBelowAnEarlierOne)

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
+#include "support/memory_file.h"
 #include "platform/platform.h"
 #include "platform/scripted_front_end.h"
 
@@ -13,12 +14,14 @@ struct Harness {
     ScriptedFrontEnd front;
     Platform platform;
     RunState s;
+    MemoryFile report_file;
 
     explicit Harness(std::string input) : front(std::move(input))
     {
         platform.front = &front;
-        s.platform = &platform;
-        s.report.capture = true;
+        s.console.platform = &platform;
+        report_file.attach(s.console.report);
+        s.report_path = report_file.path();
         s.pi = static_cast<float>(4.0 * std::atan(1.0));
     }
     Harness(const Harness&) = delete;
@@ -28,5 +31,5 @@ struct Harness {
     TextGrid& grid() { return platform.screen.text; }
     std::string row(int16_t r) const { return grid_row_text(platform.screen.text, r); }
     const Cell& cell(int16_t r, int16_t c) const { return grid_cell(platform.screen.text, r, c); }
-    const std::string& report() const { return s.report.captured; }
+    std::string report() const { return report_file.contents(); }
 };

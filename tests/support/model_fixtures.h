@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // Appends an element with electron count z and the given atoms.
 inline void add_element(RunState& s, int16_t z, std::initializer_list<Position> atoms)

@@ -1,6 +1,6 @@
-#include "driver/console.h"
+#include "console/console.h"
 
-#include "driver/number_text.h"
+#include "console/number_text.h"
 #include "platform/platform.h"
 
 namespace {
@@ -51,26 +51,26 @@ void print_to_console(Platform& p, const std::string& text, Ending ending)
     }
 }
 
-void print_to_report(ReportFile& r, const std::string& text, Ending ending)
+void print_to_report(TextFile& r, const std::string& text, Ending ending)
 {
-    report_write(r, text);
+    text_file_write(r, text);
     switch (ending) {
     case Ending::Join:
         break;
     case Ending::NextZone: {
-        const int col = report_column(r);
-        report_write(r, std::string(static_cast<size_t>(next_zone_start(col) - col), ' '));
+        const int col = text_file_column(r);
+        text_file_write(r, std::string(static_cast<size_t>(next_zone_start(col) - col), ' '));
         break;
     }
     case Ending::EndOfLine:
-        report_line_end(r);
+        text_file_end_line(r, "\r\n");
         break;
     }
 }
 
 }  // namespace
 
-void print_item(RunState& s, Dest dest, const Item& item, Ending ending)
+void print_item(Console& s, Dest dest, const Item& item, Ending ending)
 {
     const std::string text = item_text(item);
     if (dest == Dest::Report)
@@ -79,9 +79,9 @@ void print_item(RunState& s, Dest dest, const Item& item, Ending ending)
         print_to_console(*s.platform, text, ending);
 }
 
-void print_item(RunState& s, const Item& item, Ending ending) { print_item(s, Dest::Console, item, ending); }
+void print_item(Console& s, const Item& item, Ending ending) { print_item(s, Dest::Console, item, ending); }
 
-std::vector<Value> prompt_values(RunState& s, const std::string& prompt, const std::vector<ValueKind>& kinds)
+std::vector<Value> prompt_values(Console& s, const std::string& prompt, const std::vector<ValueKind>& kinds)
 {
     Platform& p = *s.platform;
     for (;;) {
@@ -101,14 +101,14 @@ std::vector<Value> prompt_values(RunState& s, const std::string& prompt, const s
     }
 }
 
-int16_t prompt_whole(RunState& s, const std::string& prompt)
+int16_t prompt_whole(Console& s, const std::string& prompt)
 {
     return prompt_values(s, prompt, {ValueKind::Whole})[0].whole;
 }
 
-float prompt_real(RunState& s, const std::string& prompt) { return prompt_values(s, prompt, {ValueKind::Real})[0].real; }
+float prompt_real(Console& s, const std::string& prompt) { return prompt_values(s, prompt, {ValueKind::Real})[0].real; }
 
-void set_text_screen(RunState& s)
+void set_text_screen(Console& s)
 {
     Screen& sc = s.platform->screen;
     if (sc.mode != ScreenMode::Text) {
@@ -121,10 +121,10 @@ void set_text_screen(RunState& s)
     }
 }
 
-void clear_screen(RunState& s) { grid_clear(s.platform->screen.text); }
+void clear_screen(Console& s) { grid_clear(s.platform->screen.text); }
 
-void set_cursor(RunState& s, int16_t row, int16_t col) { grid_set_cursor(s.platform->screen.text, row, col); }
+void set_cursor(Console& s, int16_t row, int16_t col) { grid_set_cursor(s.platform->screen.text, row, col); }
 
-void set_colours(RunState& s, int16_t fg, int16_t bg) { grid_set_colours(s.platform->screen.text, fg, bg); }
+void set_colours(Console& s, int16_t fg, int16_t bg) { grid_set_colours(s.platform->screen.text, fg, bg); }
 
-void timed_wait(RunState& s, int16_t seconds) { platform_wait(*s.platform, seconds); }
+void timed_wait(Console& s, int16_t seconds) { platform_wait(*s.platform, seconds); }

@@ -1,4 +1,4 @@
-#include "driver/entry_parse.h"
+#include "console/entry_parse.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -9,8 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/entry_parse.h"
-#include "driver/run_state.h"
+#include "console/entry_parse.h"
+#include "platform/text_file.h"
+
+struct Platform;
+
+// Where printed items go: the console of the platform, and the report file
+// (output channel 7), each with its own current column.
+struct Console {
+    Platform* platform = nullptr;
+    TextFile report;
+};
 
 enum class Dest { Console, Report };
 
@@ -35,23 +44,23 @@ struct Item {
     Item(double) = delete;
 };
 
-void print_item(RunState& s, Dest dest, const Item& item, Ending ending);
+void print_item(Console& s, Dest dest, const Item& item, Ending ending);
 // Console shorthand.
-void print_item(RunState& s, const Item& item, Ending ending);
+void print_item(Console& s, const Item& item, Ending ending);
 
 // Writes the prompt, reads one entry line and returns one value per kind;
 // asks again ("Overflow", "Redo from start") until a line parses.
-std::vector<Value> prompt_values(RunState& s, const std::string& prompt, const std::vector<ValueKind>& kinds);
-int16_t prompt_whole(RunState& s, const std::string& prompt);
-float prompt_real(RunState& s, const std::string& prompt);
+std::vector<Value> prompt_values(Console& s, const std::string& prompt, const std::vector<ValueKind>& kinds);
+int16_t prompt_whole(Console& s, const std::string& prompt);
+float prompt_real(Console& s, const std::string& prompt);
 
-void set_text_screen(RunState& s);
-void clear_screen(RunState& s);
-void set_cursor(RunState& s, int16_t row, int16_t col);
-void set_colours(RunState& s, int16_t fg, int16_t bg);
+void set_text_screen(Console& s);
+void clear_screen(Console& s);
+void set_cursor(Console& s, int16_t row, int16_t col);
+void set_colours(Console& s, int16_t fg, int16_t bg);
 // Waits the whole seconds or until a key is pressed (0: for a key only); the
 // key stays queued for the next entry or key read.
-void timed_wait(RunState& s, int16_t seconds);
+void timed_wait(Console& s, int16_t seconds);
 
 // Ends the program with the given status: unwinds to the driver's entry,
 // which closes the report and leaves.

@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "report/report_file.h"
-
-struct Platform;
+#include "console/console.h"
+#include "platform/rounding.h"
 
 struct RadiationSource {
     float primary = 0;    // K-alpha-1, angstroms
@@ -136,10 +135,14 @@ struct RunState {
 
     // Where the run writes: the platform (screen, keyboard, clock) and the
     // report file.
-    Platform* platform = nullptr;
-    ReportFile report;
+    Console console;
+    // The report file; tests point it at a file in memory.
+    std::string report_path = "trace.dat";
     std::string peaks_csv_path;  // --peaks FILE; empty when not asked for
     // Messages for standard error, shown once the screen has been given
     // back (the terminal front end owns standard output until then).
     std::string deferred_messages;
 };
+
+// The peak count as an entry number: the whole number it holds.
+inline int16_t peak_number(const RunState& s) { return static_cast<int16_t>(round_half_even(s.peak_count)); }

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "driver/console.h"
+#include "console/console.h"
 #include "input/composition.h"
 #include "input/lattice.h"
 #include "input/radiation_source.h"
-#include "input/report_header.h"
+#include "report/report_header.h"
 #include "support/harness.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 std::string report_of_dialogues(const std::string& input)
 {
     Harness h(input);
-    set_colours(h.s, 4, 0);
+    set_colours(h.s.console, 4, 0);
     select_radiation_source(h.s);
     write_report_target(h.s);
     enter_lattice_parameters(h.s);

@@ -2,7 +2,7 @@
 // system, atoms per unit cell and the column header of the peak lines.
 #pragma once
 
-#include "driver/run_state.h"
+#include "state/run_state.h"
 
 // "target" and the primary wavelength.
 void write_report_target(RunState& s);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/console.h"
+#include "console/console.h"
 #include "driver/program.h"
 #include "support/harness.h"
 #include "support/text.h"
@@ -11,8 +11,8 @@ TEST(ConsolePrint, LabelsJoinedToNumbersFillZonesThenStartANewRow)
 {
     Harness h("");
     for (int i = 0; i < 6; ++i) {
-        print_item(h.s, "A", Ending::Join);
-        print_item(h.s, 5.0f, Ending::NextZone);
+        print_item(h.s.console, "A", Ending::Join);
+        print_item(h.s.console, 5.0f, Ending::NextZone);
     }
     // Five items on row 1 at columns 1, 15, 29, 43, 57; the fifth ends the row.
     EXPECT_EQ(h.row(1), pad(pad("A 5", 14) + pad("A 5", 14) + pad("A 5", 14) + pad("A 5", 14) + "A 5", 80));
@@ -25,10 +25,10 @@ TEST(ConsolePrint, ReportLinesAreNeverBrokenAndZonesGoOnPastColumn80)
 {
     Harness h("");
     for (int i = 0; i < 7; ++i) {
-        print_item(h.s, Dest::Report, "A", Ending::Join);
-        print_item(h.s, Dest::Report, 5.0f, Ending::NextZone);
+        print_item(h.s.console, Dest::Report, "A", Ending::Join);
+        print_item(h.s.console, Dest::Report, 5.0f, Ending::NextZone);
     }
-    print_item(h.s, Dest::Report, "end", Ending::EndOfLine);
+    print_item(h.s.console, Dest::Report, "end", Ending::EndOfLine);
     std::string expected;
     for (int i = 0; i < 7; ++i)
         expected += pad("A 5 ", 14);
@@ -39,8 +39,8 @@ TEST(ConsolePrint, AnItemEndingOnAZoneStartIsFollowedByAFullZone)
 {
     for (Dest d : {Dest::Console, Dest::Report}) {
         Harness h("");
-        print_item(h.s, d, "abcdefghijklmn", Ending::NextZone);
-        print_item(h.s, d, "x", Ending::EndOfLine);
+        print_item(h.s.console, d, "abcdefghijklmn", Ending::NextZone);
+        print_item(h.s.console, d, "x", Ending::EndOfLine);
         const std::string line = pad("abcdefghijklmn", 28) + "x";
         if (d == Dest::Report)
             EXPECT_EQ(h.report(), line + "\r\n");
@@ -52,15 +52,15 @@ TEST(ConsolePrint, AnItemEndingOnAZoneStartIsFollowedByAFullZone)
 TEST(ConsolePrint, ANumberThatDoesNotFitTheRowStartsTheNextRow)
 {
     Harness h("");
-    print_item(h.s, std::string(75, 'x'), Ending::Join);
-    print_item(h.s, 1.234567f, Ending::EndOfLine);  // " 1.234567 " needs 10 columns, 5 are left
+    print_item(h.s.console, std::string(75, 'x'), Ending::Join);
+    print_item(h.s.console, 1.234567f, Ending::EndOfLine);  // " 1.234567 " needs 10 columns, 5 are left
     EXPECT_EQ(h.row(1), pad(std::string(75, 'x'), 80));
     EXPECT_EQ(h.row(2), pad(" 1.234567", 80));
     EXPECT_EQ(h.grid().row, 3);
     // A text that would fit exactly stays on its row.
     Harness k("");
-    print_item(k.s, std::string(70, 'x'), Ending::Join);
-    print_item(k.s, 1.234567f, Ending::Join);
+    print_item(k.s.console, std::string(70, 'x'), Ending::Join);
+    print_item(k.s.console, 1.234567f, Ending::Join);
     EXPECT_EQ(k.row(1), std::string(70, 'x') + " 1.234567 ");
     EXPECT_TRUE(k.grid().pending_wrap);
 }
@@ -68,13 +68,13 @@ TEST(ConsolePrint, ANumberThatDoesNotFitTheRowStartsTheNextRow)
 TEST(ConsolePrint, AFullRowEndedByALineEndLeavesNoEmptyRow)
 {
     Harness h("");
-    print_item(h.s, std::string(80, 'y'), Ending::EndOfLine);
-    print_item(h.s, "next", Ending::EndOfLine);
+    print_item(h.s.console, std::string(80, 'y'), Ending::EndOfLine);
+    print_item(h.s.console, "next", Ending::EndOfLine);
     EXPECT_EQ(h.row(1), std::string(80, 'y'));
     EXPECT_EQ(h.row(2), pad("next", 80));
     // Text continuing past column 80 wraps onto the next row.
     Harness k("");
-    print_item(k.s, std::string(85, 'z'), Ending::EndOfLine);
+    print_item(k.s.console, std::string(85, 'z'), Ending::EndOfLine);
     EXPECT_EQ(k.row(1), std::string(80, 'z'));
     EXPECT_EQ(k.row(2), pad("zzzzz", 80));
     EXPECT_EQ(k.grid().row, 3);
@@ -83,21 +83,21 @@ TEST(ConsolePrint, AFullRowEndedByALineEndLeavesNoEmptyRow)
 TEST(ConsolePrint, LineEndsOnRows24And25ScrollRowsOneTo24Only)
 {
     Harness h("");
-    set_cursor(h.s, 1, 1);
-    print_item(h.s, "first", Ending::EndOfLine);
-    set_cursor(h.s, 25, 1);
-    print_item(h.s, "bottom", Ending::EndOfLine);
+    set_cursor(h.s.console, 1, 1);
+    print_item(h.s.console, "first", Ending::EndOfLine);
+    set_cursor(h.s.console, 25, 1);
+    print_item(h.s.console, "bottom", Ending::EndOfLine);
     // Row 25 keeps its text; row 1 was lost to the scroll; the cursor is on row 24.
     EXPECT_EQ(h.row(25), pad("bottom", 80));
     EXPECT_EQ(h.row(1), std::string(80, ' '));
     EXPECT_EQ(h.grid().row, 24);
     EXPECT_EQ(h.grid().col, 1);
-    set_cursor(h.s, 24, 1);
-    print_item(h.s, "r24", Ending::EndOfLine);
+    set_cursor(h.s.console, 24, 1);
+    print_item(h.s.console, "r24", Ending::EndOfLine);
     EXPECT_EQ(h.row(23), pad("r24", 80));
     EXPECT_EQ(h.row(24), std::string(80, ' '));
     // Clearing leaves row 25 alone.
-    clear_screen(h.s);
+    clear_screen(h.s.console);
     EXPECT_EQ(h.row(23), std::string(80, ' '));
     EXPECT_EQ(h.row(25), pad("bottom", 80));
 }
@@ -143,7 +143,7 @@ TEST(ConsolePrompt, RejectedEntriesAreAnsweredAndAskedAgain)
     };
     for (const auto& c : cases) {
         Harness h(c.typed);
-        EXPECT_EQ(prompt_whole(h.s, "N?"), c.expected) << c.typed;
+        EXPECT_EQ(prompt_whole(h.s.console, "N?"), c.expected) << c.typed;
         for (size_t r = 0; r < c.rows.size(); ++r)
             EXPECT_EQ(h.row(static_cast<int16_t>(r + 1)), pad(c.rows[r], 80)) << c.typed << " row " << r + 1;
         EXPECT_EQ(h.grid().row, static_cast<int16_t>(c.rows.size())) << c.typed;
@@ -153,15 +153,15 @@ TEST(ConsolePrompt, RejectedEntriesAreAnsweredAndAskedAgain)
 TEST(ConsolePrompt, TranscriptShowsPromptsEntriesAndMessages)
 {
     Harness h("40000\n7");
-    print_item(h.s, "menu", Ending::EndOfLine);
-    EXPECT_EQ(prompt_whole(h.s, "N?"), 7);  // a last line without its Enter still counts
+    print_item(h.s.console, "menu", Ending::EndOfLine);
+    EXPECT_EQ(prompt_whole(h.s.console, "N?"), 7);  // a last line without its Enter still counts
     EXPECT_EQ(h.transcript(), "menu\nN?40000\n\nOverflow\nRedo from start\nN?7\n");
 }
 
 TEST(ConsolePrompt, ThreeRealsInOneEntry)
 {
     Harness h("0.5,0.5\n\n.25 , 0.5,1E-1\n");
-    const auto v = prompt_values(h.s, " ", {ValueKind::Real, ValueKind::Real, ValueKind::Real});
+    const auto v = prompt_values(h.s.console, " ", {ValueKind::Real, ValueKind::Real, ValueKind::Real});
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[0].real, 0.25f);
     EXPECT_EQ(v[1].real, 0.5f);
@@ -174,7 +174,7 @@ TEST(ConsolePrompt, InputEndingAtAPromptNamesThePrompt)
 {
     Harness h("");
     try {
-        prompt_real(h.s, "a  ");
+        prompt_real(h.s.console, "a  ");
         FAIL() << "no InputEnded";
     } catch (const InputEnded& e) {
         EXPECT_EQ(e.prompt, "a  ");
@@ -186,10 +186,10 @@ TEST(ConsoleWait, AKeyEndsTheWaitAndStaysQueuedForTheNextEntry)
 {
     Harness h("3\n");
     h.platform.front->fetch_keys(h.platform.keys, 0);
-    timed_wait(h.s, 4);
+    timed_wait(h.s.console, 4);
     ASSERT_FALSE(h.platform.keys.empty());
     EXPECT_EQ(h.platform.keys.front(), "3");
-    EXPECT_EQ(prompt_whole(h.s, "?"), 3);
+    EXPECT_EQ(prompt_whole(h.s.console, "?"), 3);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// Sequential text output to a file: created or replaced, written a line at a
+// time. Each line is handed to the system as soon as it is ended, so a run
+// that is stopped leaves every line written so far.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The file could not be created, written or closed; what() names the cause.
+struct FileFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct TextFile {
+    int fd = -1;
+    std::string path;
+    std::string line;  // text of the line not yet ended
+};
+
+// Creates or replaces the file. Throws FileFailure.
+void text_file_create(TextFile& f, const std::string& path);
+// Writes to a descriptor that is already open (tests read it back from a
+// memory file); name stands for the file in messages. The file takes over
+// the descriptor.
+void text_file_attach(TextFile& f, int fd, const std::string& name);
+void text_file_write(TextFile& f, std::string_view text);
+// Ends the line with the given bytes and writes it out. Throws FileFailure.
+void text_file_end_line(TextFile& f, std::string_view line_end);
+// The column the next character goes to, 1 at the start of a line.
+int text_file_column(const TextFile& f);
+// Closes the descriptor; a file that is open stays open until then.
+void text_file_close(TextFile& f);
