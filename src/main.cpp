@@ -11,7 +11,7 @@
 #include "driver/program.h"
 #include "platform/platform.h"
 #include "platform/scripted_front_end.h"
-#include "platform/terminal_front_end.h"
+#include "platform/terminal/terminal_front_end.h"
 
 namespace {
 

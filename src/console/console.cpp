@@ -115,7 +115,7 @@ void set_text_screen(Console& s)
         // Leaving a graphics mode: the text screen starts empty.
         const uint8_t fg = sc.text.fg, bg = sc.text.bg;
         sc.mode = ScreenMode::Text;
-        sc.text = make_text_grid(25, 80);
+        sc.text = make_text_grid(mode_text_rows(ScreenMode::Text), kTextColumns);
         sc.text.fg = fg;
         sc.text.bg = bg;
     }

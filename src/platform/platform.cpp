@@ -5,7 +5,7 @@
 void platform_write_text(Platform& p, std::string_view text)
 {
     for (char ch : text)
-        grid_put_char(p.screen.text, ch);
+        grid_put_char(p.screen.text, static_cast<unsigned char>(ch));
     if (p.front)
         p.front->transcript(text);
 }
@@ -44,7 +44,7 @@ static void render_entry(Platform& p, const TextGrid& start, const std::string& 
             p.screen.caret_col = g.col;
         }
         const char ch = line[i];
-        grid_put_char(g, (ch == '\t') ? ' ' : ch);
+        grid_put_char(g, (ch == '\t') ? U' ' : static_cast<unsigned char>(ch));
     }
     if (caret && pos < line.size() && p.screen.caret_row == 0) {
         p.screen.caret_row = g.row;

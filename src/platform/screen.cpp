@@ -26,7 +26,7 @@ void grid_scroll(TextGrid& g)
         for (int16_t c = 1; c <= g.cols; ++c)
             grid_cell(g, r, c) = grid_cell(g, static_cast<int16_t>(r + 1), c);
     for (int16_t c = 1; c <= g.cols; ++c)
-        grid_cell(g, last, c) = Cell{' ', g.fg, g.bg};
+        grid_cell(g, last, c) = Cell{U' ', g.fg, g.bg};
 }
 
 static void next_row(TextGrid& g)
@@ -41,7 +41,7 @@ static void next_row(TextGrid& g)
     g.col = 1;
 }
 
-void grid_put_char(TextGrid& g, char ch)
+void grid_put_char(TextGrid& g, char32_t ch)
 {
     if (g.pending_wrap) {
         g.pending_wrap = false;
@@ -64,7 +64,7 @@ void grid_clear(TextGrid& g)
 {
     for (int16_t r = 1; r < g.rows; ++r)
         for (int16_t c = 1; c <= g.cols; ++c)
-            grid_cell(g, r, c) = Cell{' ', g.fg, g.bg};
+            grid_cell(g, r, c) = Cell{U' ', g.fg, g.bg};
     g.row = 1;
     g.col = 1;
     g.pending_wrap = false;
@@ -87,6 +87,25 @@ std::string grid_row_text(const TextGrid& g, int16_t row)
 {
     std::string s;
     for (int16_t c = 1; c <= g.cols; ++c)
-        s += grid_cell(g, row, c).ch;
+        append_utf8(s, grid_cell(g, row, c).ch);
     return s;
+}
+
+void append_utf8(std::string& out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
 }

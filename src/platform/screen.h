@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+// A character cell: any character (the program's own texts are ASCII; a
+// graphics screen shown as text uses other characters too), its colours.
 struct Cell {
-    char ch = ' ';
+    char32_t ch = U' ';
     uint8_t fg = 7;
     uint8_t bg = 0;
     bool operator==(const Cell&) const = default;
@@ -27,9 +29,13 @@ struct TextGrid {
     uint8_t bg = 0;
 };
 
-// Which screen is shown. Only the text screen exists for now; the graphics
-// modes add their pixel planes next to the grid.
-enum class ScreenMode : int16_t { Text = 0 };
+// Which screen is shown: the text screen, or one of the two graphics modes,
+// each with a text grid of its own over its pixels.
+enum class ScreenMode : int16_t { Text = 0, Graphics640x200 = 2, Graphics640x480 = 12 };
+
+// The rows of a mode's text grid; every mode has 80 columns.
+constexpr int16_t mode_text_rows(ScreenMode m) { return m == ScreenMode::Graphics640x480 ? 30 : 25; }
+constexpr int16_t kTextColumns = 80;
 
 struct Screen {
     ScreenMode mode = ScreenMode::Text;
@@ -47,7 +53,7 @@ const Cell& grid_cell(const TextGrid& g, int16_t row, int16_t col);
 // Puts one printable character at the cursor and advances it; resolves a
 // pending wrap first (moving to the next row, scrolling from the last row of
 // the scrolling area).
-void grid_put_char(TextGrid& g, char ch);
+void grid_put_char(TextGrid& g, char32_t ch);
 // A line end: column 1 of the next row; on the last scrolling row or below,
 // the scrolling area moves up one row. From the pending-wrap state it moves
 // down one row only.
@@ -59,5 +65,7 @@ void grid_scroll(TextGrid& g);
 void grid_clear(TextGrid& g);
 void grid_set_cursor(TextGrid& g, int16_t row, int16_t col);
 void grid_set_colours(TextGrid& g, int16_t fg, int16_t bg);
-// The text of one row, for tests and diagnostics.
+// The text of one row in UTF-8, for tests and diagnostics.
 std::string grid_row_text(const TextGrid& g, int16_t row);
+// Appends one character in UTF-8.
+void append_utf8(std::string& out, char32_t ch);

@@ -1,4 +1,6 @@
-#include "platform/terminal_front_end.h"
+#include "platform/terminal/terminal_front_end.h"
+#include "platform/terminal/key_decoding.h"
+#include "platform/terminal/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -424,6 +426,7 @@ TEST(TerminalOnPty, CtrlCAndSignalsRestoreTheTerminalAndExit128PlusSignal)
         {"SIGINT", SIGINT, nullptr, 130},
         {"SIGTERM", SIGTERM, nullptr, 143},
         {"SIGHUP", SIGHUP, nullptr, 129},
+        {"SIGQUIT", SIGQUIT, nullptr, 131},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -472,6 +475,18 @@ TEST(TerminalOnPty, ExitAndUncaughtExceptionRestoreTheTerminal)
         start_on_pty(child, [](int rep) {
             auto fe = open_and_show(rep, "FAILING");
             run_without_catching();
+        });
+        ASSERT_TRUE(child.wait_exit());
+        ASSERT_TRUE(WIFSIGNALED(child.status));
+        EXPECT_EQ(WTERMSIG(child.status), SIGABRT);
+        child.expect_terminal_restored();
+    }
+    {
+        SCOPED_TRACE("abort");
+        PtyChild child;
+        start_on_pty(child, [](int rep) {
+            auto fe = open_and_show(rep, "ABORTING");
+            std::abort();
         });
         ASSERT_TRUE(child.wait_exit());
         ASSERT_TRUE(WIFSIGNALED(child.status));
@@ -528,7 +543,7 @@ TEST(TerminalOnPty, ClosingTheTerminalEndsTheRun)
     EXPECT_TRUE(ended_by_hangup || saw_end_of_input) << WEXITSTATUS(child.status) << " " << child.reported;
 }
 
-// A window below 80 x 25 shows a notice instead of the screen; the program
+// A window below 80 x 24 shows a notice instead of the screen; the program
 // waits until the window is large enough and then goes on with the screen.
 TEST(TerminalOnPty, SmallWindowShowsANoticeUntilEnlarged)
 {
@@ -545,7 +560,7 @@ TEST(TerminalOnPty, SmallWindowShowsANoticeUntilEnlarged)
             }
             report(rep, "key " + (q.empty() ? std::string("none") : q.front()));
         },
-        24, 80);
+        23, 80);
     ASSERT_TRUE(child.wait_for("reported", "ready\n")) << child.reported;
     ASSERT_TRUE(child.wait_for("output", "enlarge")) << child.output;
     EXPECT_EQ(child.output.find("HELLO"), std::string::npos);
@@ -556,7 +571,7 @@ TEST(TerminalOnPty, SmallWindowShowsANoticeUntilEnlarged)
         child.pump(50);
     EXPECT_EQ(child.reported.find("returned"), std::string::npos) << child.reported;
 
-    winsize ws{25, 80, 0, 0};
+    winsize ws{24, 80, 0, 0};
     ASSERT_EQ(ioctl(child.master, TIOCSWINSZ, &ws), 0);
     ASSERT_TRUE(child.wait_for("output", "HELLO")) << child.output;
     ASSERT_TRUE(child.wait_for("reported", "returned 0\n")) << child.reported;
@@ -564,6 +579,34 @@ TEST(TerminalOnPty, SmallWindowShowsANoticeUntilEnlarged)
     ASSERT_TRUE(child.wait_for("reported", "key ")) << child.reported;
     ASSERT_TRUE(child.wait_exit());
     EXPECT_NE(child.reported.find("key y"), std::string::npos) << child.reported;
+}
+
+// The program itself in the usual terminal size of 80 x 24: the start-up
+// screen and the target menu show, not the notice.
+TEST(TerminalOnPty, ProgramRunsIn80By24)
+{
+    char dir[] = "/tmp/xrdtrace-pty-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    PtyChild child;
+    start_on_pty(
+        child,
+        [&dir](int) {
+            if (chdir(dir) != 0)
+                _exit(6);
+            execl(XRD_BINARY, XRD_BINARY, static_cast<char*>(nullptr));
+            _exit(7);
+        },
+        24, 80);
+    ASSERT_TRUE(child.wait_for("output", "checking data sets")) << child.output;
+    child.send("x");  // ends the start-up wait
+    ASSERT_TRUE(child.wait_for("output", "7  other (or L wavelengths)  ?")) << child.output;
+    EXPECT_EQ(child.output.find("enlarge"), std::string::npos);
+    kill(child.pid, SIGTERM);
+    ASSERT_TRUE(child.wait_exit());
+    EXPECT_EQ(WEXITSTATUS(child.status), 143);
+    child.expect_terminal_restored();
+    std::remove((std::string(dir) + "/trace.dat").c_str());
+    rmdir(dir);
 }
 
 }  // namespace

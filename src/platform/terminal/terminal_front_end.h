@@ -1,0 +1,49 @@
+// The interactive front end: draws the screen on the user's terminal with
+// ncurses and reads the keyboard there. The terminal is put into raw mode
+// for the whole run and given back as it was on every way out (see
+// session.h). When the front end is closed normally, the last screen stays
+// in view: a terminal that restores its earlier picture on leaving
+// full-screen mode gets the last screen written out again below it.
+//
+// The terminal needs 80 columns and 24 rows: the program never writes below
+// row 24 of its screens, and row 25 of the text screen is shown where the
+// terminal has it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/front_end.h"
+#include "platform/screen.h"
+
+constexpr int16_t kTerminalRows = 24;
+constexpr int16_t kTerminalColumns = 80;
+
+// Opens the terminal on standard input and output. Returns nullptr when no
+// terminal can be opened there (or one is open already); the caller then
+// falls back to the scripted front end.
+std::unique_ptr<FrontEnd> make_terminal_front_end();
+
+struct TerminalFrontEnd : FrontEnd {
+    TerminalFrontEnd();
+    ~TerminalFrontEnd() override;
+
+    bool fetch_keys(std::deque<Key>& queue, int timeout_ms) override;
+    void present(const Screen& screen) override;
+    void transcript(std::string_view) override {}
+    bool interactive() const override { return true; }
+
+private:
+    bool too_small() const;
+    int16_t shown_rows() const;
+    void draw();
+    void take_available_keys(std::deque<Key>& queue, bool& resized);
+
+    Screen wanted_;   // the screen last handed to present, kept for redraws
+    TextGrid shown_;  // the cells as they now stand on the terminal
+    bool wide_ok_ = false;
+    bool presented_ = false;
+    bool full_redraw_ = true;
+    bool notice_shown_ = false;
+    bool ended_ = false;  // the terminal is gone
+};
