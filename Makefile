@@ -4,24 +4,33 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+# Configures the build folder, afresh whenever CMAKE_FLAGS differ from the
+# flags it was configured with, so that a build asked for with -Werror or the
+# sanitizers really gets them.
+configure: deps
+	@mkdir -p $(BUILD)
+	@if [ ! -f $(BUILD)/CMakeCache.txt ] || [ "$$(cat $(BUILD)/.cmake-flags 2>/dev/null)" != "$(CMAKE_FLAGS)" ]; then \
+	  rm -f $(BUILD)/CMakeCache.txt; \
+	  cmake -S . -B $(BUILD) $(CMAKE_FLAGS) && printf '%s' "$(CMAKE_FLAGS)" > $(BUILD)/.cmake-flags; \
+	fi
 
-build: deps $(BUILD)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: no tests or benchmarks to wait for.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target xrdtrace
 	./$(BUILD)/xrdtrace
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: build
 	./$(BUILD)/xrdtrace_bench

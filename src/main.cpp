@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "driver/options.h"
 #include "driver/program.h"
 #include "platform/platform.h"
 #include "platform/scripted_front_end.h"
@@ -15,54 +17,58 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: xrdtrace [--peaks FILE] [--help] [--version]\n"
-    "\n"
-    "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
-    "the unit cell and the atoms in it; the peak list goes to the report file\n"
-    "trace.dat in the current directory.\n"
-    "\n"
-    "When standard input and output are not both terminals, the program runs\n"
-    "scripted: every byte of standard input is one key press (a line end is\n"
-    "Enter) and standard output receives a plain transcript of the console.\n"
-    "\n"
-    "options:\n"
-    "  --peaks FILE  also write the ordered peak list in full precision to FILE,\n"
-    "                as CSV\n"
-    "  --help        show this text and exit\n"
-    "  --version     show the version and exit\n";
-
-int usage_error(const std::string& message)
+// Descriptors 0, 1 and 2 must be open before any file is: a file opened on
+// one of them would receive what is meant for that stream.
+void open_standard_descriptors()
 {
-    std::fprintf(stderr, "xrdtrace: %s\n%s", message.c_str(), "usage: xrdtrace [--peaks FILE] [--help] [--version]\n");
-    return 2;
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0) {
+            const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    open_standard_descriptors();
+    const ParsedOptions parsed = parse_options(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "xrdtrace: %s\n%s", parsed.error.c_str(), usage_line());
+        return 2;
+    }
+    const Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(usage_text(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("xrdtrace %s\n", XRD_VERSION);
+        return 0;
+    }
+
     RunState s;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("xrdtrace %s\n", XRD_VERSION);
-            return 0;
-        }
-        if (arg == "--peaks") {
-            if (i + 1 >= argc)
-                return usage_error("option --peaks needs a file name");
-            s.peaks_csv_path = argv[++i];
-        } else if (arg.rfind("--peaks=", 0) == 0) {
-            s.peaks_csv_path = std::string(arg.substr(8));
-            if (s.peaks_csv_path.empty())
-                return usage_error("option --peaks needs a file name");
-        } else {
-            return usage_error("unknown option '" + std::string(arg) + "'");
+    // Output files are checked before the first prompt.
+    const struct {
+        const char* option;
+        const std::string& path;
+        OutputFile& file;
+    } outputs[] = {
+        {"--peaks", options.peaks_path, s.peaks_csv},
+    };
+    for (const auto& o : outputs) {
+        if (o.path.empty())
+            continue;
+        const std::string failure = output_file_prepare(o.file, o.option, o.path);
+        if (!failure.empty()) {
+            for (const auto& other : outputs)
+                output_file_discard(other.file);
+            std::fprintf(stderr, "xrdtrace: %s\n", failure.c_str());
+            return 2;
         }
     }
 

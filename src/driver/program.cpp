@@ -63,7 +63,7 @@ void run_sequence(RunState& s)
     write_report_composition(s);
     run_reflection_loop(s);
     order_peaks(s);
-    if (!s.peaks_csv_path.empty())
+    if (output_file_wanted(s.peaks_csv))
         write_peak_csv(s);
     if (s.max_intensity != 0)
         run_trace_display(s);
@@ -115,5 +115,9 @@ int run_program(RunState& s)
         status = 1;
     }
     close_report(s.console);
+    // An output whose content was never known leaves no file behind.
+    output_file_discard(s.peaks_csv);
+    if (status == 0 && s.output_failed)
+        status = 1;
     return status;
 }

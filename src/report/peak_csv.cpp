@@ -1,9 +1,7 @@
 #include "report/peak_csv.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -36,19 +34,9 @@ std::string peak_csv_text(const RunState& s)
 
 void write_peak_csv(RunState& s)
 {
-    const std::string text = peak_csv_text(s);
-    std::FILE* f = std::fopen(s.peaks_csv_path.c_str(), "wb");
-    bool ok = f != nullptr;
-    int err = errno;
-    if (f) {
-        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        if (!ok)
-            err = errno;
-        if (std::fclose(f) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
+    const std::string failure = output_file_commit(s.peaks_csv, peak_csv_text(s));
+    if (!failure.empty()) {
+        s.deferred_messages += "xrdtrace: " + failure + "\n";
+        s.output_failed = true;
     }
-    if (!ok)
-        s.deferred_messages += "xrdtrace: cannot write peak list " + s.peaks_csv_path + ": " + std::strerror(err) + "\n";
 }

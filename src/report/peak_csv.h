@@ -10,6 +10,7 @@
 // peak; reals with 9 significant digits, lines ending in a line feed.
 std::string peak_csv_text(const RunState& s);
 
-// Writes peak_csv_text to s.peaks_csv_path. A file that cannot be written
-// does not stop the run: the reason is kept for standard error.
+// Writes peak_csv_text to the file of --peaks. A file that cannot be written
+// does not stop the run: the reason is kept for standard error and the run
+// ends with a failure status.
 void write_peak_csv(RunState& s);

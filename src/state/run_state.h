@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/output_file.h"
 #include "platform/rounding.h"
 
 struct RadiationSource {
@@ -138,7 +139,11 @@ struct RunState {
     Console console;
     // The report file; tests point it at a file in memory.
     std::string report_path = "trace.dat";
-    std::string peaks_csv_path;  // --peaks FILE; empty when not asked for
+    // Files named by options; each is written once its content is known.
+    OutputFile peaks_csv;  // --peaks FILE
+    // An output file could not be written: the run ends with a failure
+    // status once everything else is done.
+    bool output_failed = false;
     // Messages for standard error, shown once the screen has been given
     // back (the terminal front end owns standard output until then).
     std::string deferred_messages;

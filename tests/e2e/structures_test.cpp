@@ -60,6 +60,9 @@ struct Fixture {
     size_t peak_lines;  // lines after the five header lines
 };
 
+// Test listings name a case by its fixture.
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
+
 const Fixture kFixtures[] = {
     {"silicon", 13},
     {"rocksalt", 22},

@@ -34,7 +34,7 @@ TEST(PeakCsv, RowsCarryEachPeaksOwnValuesWithNineDigits)
               "120,120.5,0.100000001,0,0,7,2,1234.5,200,120.000008,100\n");
 }
 
-TEST(PeakCsv, TheBinaryWritesOneRowPerReportLineAndGoesOnWhenItCannot)
+TEST(PeakCsv, TheBinaryWritesOneRowPerReportLine)
 {
     const std::string input = read_file(XRD_TEST_DATA "/iron_bcc.in");
     const std::string report = read_file(XRD_TEST_DATA "/iron_bcc.trace.dat");
@@ -68,10 +68,6 @@ TEST(PeakCsv, TheBinaryWritesOneRowPerReportLineAndGoesOnWhenItCannot)
     EXPECT_EQ(rows, 5);
     EXPECT_FALSE(std::getline(lines, line));
 
-    const BinaryRun bad = run_binary(input, {"--peaks=no/such/dir/peaks.csv"});
-    EXPECT_EQ(bad.status, 0);
-    EXPECT_EQ(bad.report, report);
-    EXPECT_NE(bad.err.find("cannot write peak list no/such/dir/peaks.csv"), std::string::npos) << bad.err;
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Files named by options: refused before the first prompt when they cannot
+// be created, a later write failure never reported as success, and no file
+// left behind by a run that ends before its content is known.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/run_binary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) { return read_file(std::string(XRD_TEST_DATA "/") + name); }
+
+const char* const kCsvHeader =
+    "two_theta_1,two_theta_2,d,h,k,l,multiplicity,lorentz_polarisation,intensity_1,intensity_2,relative_intensity\n";
+
+// Temporary files of p.csv left in the run's folder.
+size_t temporaries_in(const fs::path& dir)
+{
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".p.csv.", 0) == 0)
+            ++n;
+    return n;
+}
+
+TEST(OutputOptions, PathsThatCannotBeCreatedAreRefusedBeforeAnyPrompt)
+{
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* setup;
+        const char* cause;
+    } cases[] = {
+        {"missing folder", "no/such/dir/p.csv", "", "No such file or directory"},
+        {"a folder", "sub", "mkdir sub", "Is a directory"},
+        {"a folder, as --peaks=", "=sub", "mkdir sub", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> args =
+            c.path[0] == '=' ? std::vector<std::string>{"--peaks" + c.path} : std::vector<std::string>{"--peaks", c.path};
+        const BinaryRun r = run_binary(fixture("silicon.in"), args, c.setup);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "") << "no prompt may be shown";
+        EXPECT_EQ(r.report, "");
+        EXPECT_FALSE(fs::exists(r.dir / "trace.dat"));
+        // One line naming the file and the cause.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("xrdtrace: cannot"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.path[0] == '=' ? c.path.substr(1) : c.path), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+    }
+}
+
+TEST(OutputOptions, AFailedWriteEndsWithAFailureStatusAndKeepsTheReport)
+{
+    const BinaryRun r = run_binary(fixture("iron_bcc.in"), {"--peaks", "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.report, fixture("iron_bcc.trace.dat"));
+    EXPECT_NE(r.err.find("cannot write /dev/full (--peaks): No space left on device"), std::string::npos) << r.err;
+}
+
+TEST(OutputOptions, ARunThatEndsEarlyLeavesNoFile)
+{
+    // a = 0 ends the run at the cell prompts; input that ends at a prompt
+    // ends it too. An earlier file of that name stays as it was.
+    for (const std::string input : {std::string("1\n\n\n\n0\n"), std::string("1\n\n\n\n5.431\n")}) {
+        SCOPED_TRACE(input);
+        const BinaryRun fresh = run_binary(input, {"--peaks", "p.csv"});
+        EXPECT_FALSE(fs::exists(fresh.dir / "p.csv"));
+        EXPECT_EQ(temporaries_in(fresh.dir), 0u);
+
+        const BinaryRun kept = run_binary(input, {"--peaks", "p.csv"}, "echo old > p.csv");
+        EXPECT_EQ(read_file(kept.dir / "p.csv"), "old\n");
+        EXPECT_EQ(temporaries_in(kept.dir), 0u);
+    }
+}
+
+TEST(OutputOptions, ARunWithoutPeaksWritesTheHeaderAlone)
+{
+    const BinaryRun r = run_binary(fixture("tiny_cell.in"), {"--peaks", "p.csv"}, "echo old > p.csv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(r.dir / "p.csv"), kCsvHeader);
+    EXPECT_EQ(temporaries_in(r.dir), 0u);
+}
+
+TEST(OutputOptions, UnknownOptionsAndMissingValuesAreUsageErrors)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"}, {"--peaks"}, {"--peaks="}}) {
+        const BinaryRun r = run_binary("", args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: xrdtrace"), std::string::npos) << r.err;
+    }
+    const BinaryRun help = run_binary("", {"-h"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--peaks FILE"), std::string::npos);
+}
+
+}  // namespace
