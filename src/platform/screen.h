@@ -37,9 +37,29 @@ enum class ScreenMode : int16_t { Text = 0, Graphics640x200 = 2, Graphics640x480
 constexpr int16_t mode_text_rows(ScreenMode m) { return m == ScreenMode::Graphics640x480 ? 30 : 25; }
 constexpr int16_t kTextColumns = 80;
 
+// The pixels of a graphics mode: a colour number per pixel, row by row from
+// the top left corner; 0 is the background. Empty on the text screen.
+struct PixelPlane {
+    int16_t width = 0;
+    int16_t height = 0;
+    std::vector<uint8_t> colour;
+};
+
+// Drawing state of a graphics mode: the viewport (pixel corners, both
+// included), the world window mapped onto it (y grows upward) and the
+// colours lines and pixels are drawn in.
+struct GraphicsState {
+    int16_t view_left = 0, view_top = 0, view_right = 0, view_bottom = 0;
+    double world_x0 = 0, world_y0 = 0, world_x1 = 1, world_y1 = 1;
+    uint8_t foreground = 1;
+    uint8_t background = 0;
+};
+
 struct Screen {
     ScreenMode mode = ScreenMode::Text;
     TextGrid text;
+    PixelPlane pixels;
+    GraphicsState graphics;
     // Where the terminal cursor shows while a line is edited; 0 when it
     // stands at the grid cursor.
     int16_t caret_row = 0;
