@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+#include <optional>
+
 void platform_write_text(Platform& p, std::string_view text)
 {
     for (char ch : text)
@@ -65,18 +67,30 @@ static bool is_character_key(const Key& k)
     return c == '\t' || (c >= 32 && c != 127);
 }
 
+// The finished entry written at the cursor like console text.
+static void write_entry(TextGrid& g, const std::string& line)
+{
+    for (const char ch : line)
+        grid_put_char(g, (ch == '\t') ? U' ' : static_cast<unsigned char>(ch));
+}
+
 std::string platform_read_line(Platform& p, const std::string& prompt_text)
 {
-    const TextGrid start = p.screen.text;
+    // Only a front end that shows the entry while it is typed needs the
+    // screen as it was when the entry began, to redraw the entry over it.
+    const bool live = p.front && p.front->interactive();
+    std::optional<TextGrid> start;
+    if (live)
+        start = p.screen.text;
     std::string line;
     size_t pos = 0;
     bool overwrite = false;
     bool dirty = false;
     for (;;) {
         if (p.keys.empty()) {
-            if (p.front && p.front->interactive()) {
+            if (live) {
                 if (dirty)
-                    render_entry(p, start, line, pos, true);
+                    render_entry(p, *start, line, pos, true);
                 dirty = false;
                 p.front->present(p.screen);
             }
@@ -117,7 +131,10 @@ std::string platform_read_line(Platform& p, const std::string& prompt_text)
                 line.insert(pos++, 1, k[0]);
         }
     }
-    render_entry(p, start, line, line.size(), false);
+    if (live)
+        render_entry(p, *start, line, line.size(), false);
+    else
+        write_entry(p.screen.text, line);
     if (p.front)
         p.front->transcript(line);
     return line;

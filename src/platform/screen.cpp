@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+
 TextGrid make_text_grid(int16_t rows, int16_t cols)
 {
     TextGrid g;
@@ -9,24 +11,26 @@ TextGrid make_text_grid(int16_t rows, int16_t cols)
     return g;
 }
 
-Cell& grid_cell(TextGrid& g, int16_t row, int16_t col)
+static size_t cell_index(const TextGrid& g, int16_t row, int16_t col)
 {
-    return g.cells[static_cast<size_t>(row - 1) * static_cast<size_t>(g.cols) + static_cast<size_t>(col - 1)];
+    const int area = g.rows - 1;
+    const int stored = (row < g.rows && area > 0) ? (row - 1 + g.first) % area : row - 1;
+    return static_cast<size_t>(stored) * static_cast<size_t>(g.cols) + static_cast<size_t>(col - 1);
 }
 
-const Cell& grid_cell(const TextGrid& g, int16_t row, int16_t col)
-{
-    return g.cells[static_cast<size_t>(row - 1) * static_cast<size_t>(g.cols) + static_cast<size_t>(col - 1)];
-}
+Cell& grid_cell(TextGrid& g, int16_t row, int16_t col) { return g.cells[cell_index(g, row, col)]; }
+
+const Cell& grid_cell(const TextGrid& g, int16_t row, int16_t col) { return g.cells[cell_index(g, row, col)]; }
 
 void grid_scroll(TextGrid& g)
 {
     const int16_t last = static_cast<int16_t>(g.rows - 1);
-    for (int16_t r = 1; r < last; ++r)
-        for (int16_t c = 1; c <= g.cols; ++c)
-            grid_cell(g, r, c) = grid_cell(g, static_cast<int16_t>(r + 1), c);
-    for (int16_t c = 1; c <= g.cols; ++c)
-        grid_cell(g, last, c) = Cell{U' ', g.fg, g.bg};
+    if (last < 1)
+        return;
+    // The old first row becomes the new bottom row of the area, blank.
+    g.first = static_cast<int16_t>((g.first + 1) % last);
+    Cell* row = &grid_cell(g, last, 1);
+    std::fill(row, row + g.cols, Cell{U' ', g.fg, g.bg});
 }
 
 static void next_row(TextGrid& g)

@@ -21,7 +21,12 @@ struct Cell {
 struct TextGrid {
     int16_t rows = 25;
     int16_t cols = 80;
+    // Row by row. The scrolling area (every row but the last) is a ring:
+    // grid row r of it is stored at position (r - 1 + first) modulo
+    // (rows - 1), so scrolling moves one index and blanks one row instead of
+    // copying the screen. Reach cells through grid_cell only.
     std::vector<Cell> cells = std::vector<Cell>(25 * 80);
+    int16_t first = 0;
     int16_t row = 1;  // cursor, counted from 1
     int16_t col = 1;
     bool pending_wrap = false;  // a character was just written in the last column
