@@ -50,11 +50,14 @@ void lorentz_polarisation(RunState& s, int16_t n)
         static_cast<float>((cos_2theta * cos_2theta + 1.0) / (std::sin(theta) * std::sin(2.0 * theta)));
 }
 
-void peak_intensities(RunState& s, int16_t n)
+bool peak_intensities(RunState& s, int16_t n)
 {
     Peak& p = s.peaks[n];
     p.intensity_1 = static_cast<float>(static_cast<double>(p.lorentz_polarisation) * p.multiplicity * s.current.f_squared);
     p.intensity_2 = static_cast<float>(static_cast<double>(p.intensity_1) * kSecondaryShare);
+    if (!std::isfinite(p.intensity_1) || !std::isfinite(p.intensity_2))
+        return false;
     if (p.intensity_1 > s.max_intensity)
         s.max_intensity = p.intensity_1;
+    return true;
 }

@@ -14,5 +14,8 @@ void multiplicity(RunState& s, int16_t n);
 void lorentz_polarisation(RunState& s, int16_t n);
 
 // I1 = (LP * multiplicity) * F^2 and I2 = 0.6 * I1 of peak n; I1 becomes the
-// maximum intensity when it exceeds it.
-void peak_intensities(RunState& s, int16_t n);
+// maximum intensity when it exceeds it. Returns false, leaving the maximum
+// alone, when I1 is not a finite number: a cell so large or a wavelength so
+// short that 2theta is 0 and LP infinite, or F^2 overflowing. Such a
+// reflection cannot be a peak.
+bool peak_intensities(RunState& s, int16_t n);

@@ -65,7 +65,13 @@ int16_t compute_reflection(RunState& s, int16_t row)
     secondary_bragg_angle(s);
     multiplicity(s, n);
     lorentz_polarisation(s, n);
-    peak_intensities(s, n);
+    if (!peak_intensities(s, n)) {
+        // Dropped like a row that does not diffract: the entry and the
+        // count are as they were before the row.
+        s.peaks[n] = Peak{};
+        s.peak_count = s.peak_count - 1.0f;
+        return 0;
+    }
 
     Peak& p = s.peaks[n];
     p.two_theta_1 = two_theta_degrees(s, c.theta_1);

@@ -178,3 +178,36 @@ TEST(ReflectionLoop, SecondaryWavelengthThatDoesNotDiffractTakesThePrimaryAngle)
         EXPECT_GT(s.peaks[1].two_theta_1, 148.0f) << secondary;  // 2 arcsin(1.5/1.56) = 148.07...
     }
 }
+
+// A cell so large, or a wavelength so short, that 2theta comes out as 0 or
+// the intensity overflows: such rows give no peak, so that no value that is
+// not a finite number reaches the report, the screen or the peak file.
+TEST(ReflectionLoop, RowsWhoseIntensityIsNotFiniteGiveNoPeak)
+{
+    struct Case {
+        const char* what;
+        LatticeParameters cell;
+        RadiationSource radiation;
+    } cases[] = {
+        {"a = 1e18", cubic(1e18f), {1.540562f, 1.54439f}},
+        {"a = 1e30", cubic(1e30f), {1.540562f, 1.54439f}},
+        {"wavelength 1e-20", cubic(5), {1e-20f, 1e-20f}},
+        {"wavelength 1e-18", cubic(5), {1e-18f, 1e-18f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunState s = loop_state("cubic", c.cell, c.radiation);
+        add_element(s, 26, {{0, 0, 0}});
+        run_all_rows(s);
+        EXPECT_TRUE(std::isfinite(s.max_intensity));
+        for (int16_t n = 1; n <= static_cast<int16_t>(s.peak_count); ++n) {
+            EXPECT_TRUE(std::isfinite(s.peaks[n].intensity_1)) << n;
+            EXPECT_TRUE(std::isfinite(s.peaks[n].intensity_2)) << n;
+            EXPECT_TRUE(std::isfinite(s.peaks[n].lorentz_polarisation)) << n;
+            EXPECT_GT(s.peaks[n].intensity_1, 0.0f) << n;
+        }
+        // No entry beyond the count was left half filled by a dropped row.
+        EXPECT_EQ(s.peaks[static_cast<size_t>(s.peak_count) + 1].line, "");
+        EXPECT_EQ(s.peaks[static_cast<size_t>(s.peak_count) + 1].intensity_1, 0.0f);
+    }
+}
