@@ -101,7 +101,13 @@ int run_program(RunState& s)
 {
     int status = 0;
     try {
-        run_sequence(s);
+        try {
+            run_sequence(s);
+        } catch (const ProgramEnd&) {
+            check_report_kept(s.console);
+            throw;
+        }
+        check_report_kept(s.console);
     } catch (const ProgramEnd& end) {
         status = end.status;
     } catch (const FileFailure& failure) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static std::string cause(const std::string& what, const std::string& path, int err)
@@ -21,6 +22,7 @@ void text_file_create(TextFile& f, const std::string& path)
     if (fd < 0)
         throw FileFailure(cause("cannot create", path, errno));
     f.fd = fd;
+    f.named = true;
 }
 
 void text_file_attach(TextFile& f, int fd, const std::string& name)
@@ -28,6 +30,7 @@ void text_file_attach(TextFile& f, int fd, const std::string& name)
     f.fd = fd;
     f.path = name;
     f.line.clear();
+    f.named = false;
 }
 
 void text_file_write(TextFile& f, std::string_view text) { f.line.append(text); }
@@ -51,6 +54,18 @@ void text_file_end_line(TextFile& f, std::string_view line_end)
 }
 
 int text_file_column(const TextFile& f) { return static_cast<int>(f.line.size()) + 1; }
+
+void text_file_check_kept(const TextFile& f)
+{
+    if (!f.named || f.fd < 0)
+        return;
+    struct stat open_file {}, by_name {};
+    if (::fstat(f.fd, &open_file) != 0)
+        return;
+    if (::stat(f.path.c_str(), &by_name) != 0 || by_name.st_dev != open_file.st_dev ||
+        by_name.st_ino != open_file.st_ino)
+        throw FileFailure("cannot keep " + f.path + ": the file was removed while the program ran");
+}
 
 void text_file_close(TextFile& f)
 {

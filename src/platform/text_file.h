@@ -16,6 +16,7 @@ struct TextFile {
     int fd = -1;
     std::string path;
     std::string line;  // text of the line not yet ended
+    bool named = false;  // created by its path (not an attached descriptor)
 };
 
 // Creates or replaces the file. Throws FileFailure.
@@ -29,5 +30,9 @@ void text_file_write(TextFile& f, std::string_view text);
 void text_file_end_line(TextFile& f, std::string_view line_end);
 // The column the next character goes to, 1 at the start of a line.
 int text_file_column(const TextFile& f);
+// Throws FileFailure when a file created by its path is no longer found
+// there (removed, or its folder removed, while the program ran): what was
+// written is lost, and that must not pass for success.
+void text_file_check_kept(const TextFile& f);
 // Closes the descriptor; a file that is open stays open until then.
 void text_file_close(TextFile& f);

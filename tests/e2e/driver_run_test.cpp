@@ -1,6 +1,10 @@
 // The binary in scripted mode: report bytes, transcript and exit status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+
 #include "support/run_binary.h"
 #include "support/text.h"
 
@@ -80,6 +84,44 @@ TEST(DriverRun, AReportThatCannotBeCreatedOrWrittenStopsTheRun)
         EXPECT_NE(r.err.find(c.cause), std::string::npos) << c.setup;
         EXPECT_EQ(r.out.find("You have made a major mistake"), std::string::npos) << c.setup;
     }
+}
+
+// The folder of the report is removed while the program waits at a prompt:
+// the report is lost, and the run must say so rather than end as a success.
+TEST(DriverRun, AReportRemovedDuringTheRunIsAFailure)
+{
+    char dir[] = "/tmp/xrdtrace-gone-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string script = "cd " + d + "/run && { printf '1\\n\\n\\n\\n'; sleep 1; "
+                               "printf '5.431\\n\\n\\n1\\n1\\n14\\n0,0,0\\n'; } | " XRD_BINARY " > " + d +
+                               "/out 2> " + d + "/err & sleep 0.4; rm -rf " + d + "/run; wait $!";
+    ASSERT_EQ(std::system(("mkdir " + d + "/run").c_str()), 0);
+    {
+        std::ofstream(d + "/script.sh") << script << "\n";
+    }
+    const int status = std::system(("bash " + d + "/script.sh").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    const std::string out = read_file(d + "/out");
+    EXPECT_NE(out.find("the file was removed"), std::string::npos) << out;
+    EXPECT_NE(out.find("Hit any key to return to system"), std::string::npos) << out;
+    EXPECT_NE(read_file(d + "/err").find("cannot keep trace.dat"), std::string::npos);
+    std::system(("rm -rf " + d).c_str());
+}
+
+// With standard output closed, the report must not be opened on descriptor
+// 1 and receive the transcript.
+TEST(DriverRun, AClosedStandardOutputLeavesTheReportAlone)
+{
+    char dir[] = "/tmp/xrdtrace-closed-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const int status = std::system(("cd " + d + " && cat " XRD_TEST_DATA "/silicon.in | " XRD_BINARY " >&- 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(d + "/trace.dat"), read_file(XRD_TEST_DATA "/silicon.trace.dat"));
+    std::system(("rm -rf " + d).c_str());
 }
 
 TEST(DriverRun, CommandLineOptions)
