@@ -59,6 +59,7 @@ int main(int argc, char** argv)
         OutputFile& file;
     } outputs[] = {
         {"--peaks", options.peaks_path, s.peaks_csv},
+        {"--wav", options.wav_path, s.tune_wav},
     };
     for (const auto& o : outputs) {
         if (o.path.empty())

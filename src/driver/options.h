@@ -8,6 +8,7 @@ struct Options {
     bool help = false;
     bool version = false;
     std::string peaks_path;  // --peaks FILE
+    std::string wav_path;    // --wav FILE
 };
 
 struct ParsedOptions {

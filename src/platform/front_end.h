@@ -4,7 +4,9 @@
 // scripted one reads key bytes from a file descriptor or a string.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -43,4 +45,12 @@ struct FrontEnd {
     virtual void transcript(std::string_view text) = 0;
     // True when the line editor should redraw after every key.
     virtual bool interactive() const = 0;
+    // Starts 16-bit mono samples playing in the background and returns at
+    // once; what still plays when the front end closes is cut off. Silent
+    // where there is no sound (scripted runs, no audio device).
+    virtual void play_sound(std::vector<int16_t> samples, int rate)
+    {
+        (void)samples;
+        (void)rate;
+    }
 };

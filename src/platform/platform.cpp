@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include "platform/clock.h"
+#include "platform/sound/music_macro.h"
+#include "platform/sound/square_wave.h"
 
 #include <optional>
 
@@ -170,4 +172,15 @@ void platform_wait(Platform& p, int seconds)
         if (!fetch(p, timeout))
             return;
     }
+}
+
+std::vector<int16_t> platform_play_tune(Platform& p, std::string_view macro)
+{
+    const MacroParse tune = parse_music_macro(macro);
+    if (!tune.ok)
+        return {};
+    std::vector<int16_t> samples = render_square_wave(tune.tune.notes, kDefaultSampleRate);
+    if (p.front)
+        p.front->play_sound(samples, kDefaultSampleRate);
+    return samples;
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/front_end.h"
 #include "platform/screen.h"
@@ -40,6 +41,11 @@ std::string platform_read_line(Platform& p, const std::string& prompt_text);
 
 // The next key without waiting; empty when none is queued.
 Key platform_read_key(Platform& p);
+
+// Plays a tune written in the music macro language in the background; the
+// program goes on at once. Returns the samples it plays (empty for a text
+// that does not read as a tune).
+std::vector<int16_t> platform_play_tune(Platform& p, std::string_view macro);
 
 // Waits until a key is queued or the given number of whole seconds passed
 // (0: no time limit). The key stays queued. Returns at once when input has

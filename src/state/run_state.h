@@ -141,6 +141,7 @@ struct RunState {
     std::string report_path = "trace.dat";
     // Files named by options; each is written once its content is known.
     OutputFile peaks_csv;  // --peaks FILE
+    OutputFile tune_wav;   // --wav FILE
     // An output file could not be written: the run ends with a failure
     // status once everything else is done.
     bool output_failed = false;

@@ -59,7 +59,23 @@ TerminalFrontEnd::~TerminalFrontEnd()
             write_last_screen(wanted_.text, terminal_colour_depth(), wide_ok_, rows);
         }
     }
+    sound_.reset();  // the tune stops with the program
     terminal_session_end();
+}
+
+// ---- sound -----------------------------------------------------------------
+
+// The device is opened only when a tune plays, so that a run that never gets
+// there never touches the audio system; opening it writes nothing on the
+// screen. Without a device the run is silent.
+void TerminalFrontEnd::play_sound(std::vector<int16_t> samples, int rate)
+{
+    if (!sound_tried_) {
+        sound_tried_ = true;
+        sound_ = open_sound_output();
+    }
+    if (sound_)
+        sound_->start(std::move(samples), rate);
 }
 
 // ---- drawing ---------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "platform/front_end.h"
 #include "platform/screen.h"
+#include "platform/sound/sound_output.h"
 
 constexpr int16_t kTerminalRows = 24;
 constexpr int16_t kTerminalColumns = 80;
@@ -32,6 +33,7 @@ struct TerminalFrontEnd : FrontEnd {
     void present(const Screen& screen) override;
     void transcript(std::string_view) override {}
     bool interactive() const override { return true; }
+    void play_sound(std::vector<int16_t> samples, int rate) override;
 
 private:
     bool too_small() const;
@@ -39,6 +41,8 @@ private:
     void draw();
     void take_available_keys(std::deque<Key>& queue, bool& resized);
 
+    std::unique_ptr<SoundOutput> sound_;  // opened when a tune first plays
+    bool sound_tried_ = false;
     Screen wanted_;   // the screen last handed to present, kept for redraws
     TextGrid shown_;  // the cells as they now stand on the terminal
     bool wide_ok_ = false;

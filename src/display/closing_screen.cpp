@@ -1,0 +1,36 @@
+#include "display/closing_screen.h"
+
+#include "console/palette.h"
+#include "platform/platform.h"
+#include "platform/sound/closing_tune.h"
+#include "platform/sound/square_wave.h"
+#include "platform/sound/wav_file.h"
+
+namespace {
+
+// The tune as it starts is also the content of --wav FILE.
+void record_tune(RunState& s, const std::vector<int16_t>& samples)
+{
+    if (!output_file_wanted(s.tune_wav))
+        return;
+    const std::string failure = output_file_commit(s.tune_wav, wav_file_bytes(samples, kDefaultSampleRate));
+    if (!failure.empty()) {
+        s.deferred_messages += "xrdtrace: " + failure + "\n";
+        s.output_failed = true;
+    }
+}
+
+}  // namespace
+
+void show_closing_screen(RunState& s)
+{
+    set_text_screen(s.console);  // the plot is discarded; the text screen starts empty
+    set_colours(s.console, colour::white, colour::red);
+    clear_screen(s.console);
+    set_cursor(s.console, 10, 35);
+    print_item(s.console, " Thank You ", Ending::EndOfLine);
+    record_tune(s, platform_play_tune(*s.console.platform, kClosingTune));
+    // Any key ends the screen; it is left unread. The key that ended the
+    // peak browser was read by it and does not count.
+    timed_wait(s.console, 0);
+}
