@@ -78,6 +78,15 @@ static void write_entry(TextGrid& g, const std::string& line)
 
 std::string platform_read_line(Platform& p, const std::string& prompt_text)
 {
+    if (!p.preset_entries.empty()) {
+        // Shown and recorded exactly as the same entry typed.
+        std::string line = p.preset_entries.front().substr(0, kMaxEntryLength);
+        p.preset_entries.pop_front();
+        write_entry(p.screen.text, line);
+        if (p.front)
+            p.front->transcript(line);
+        return line;
+    }
     // Only a front end that shows the entry while it is typed needs the
     // screen as it was when the entry began, to redraw the entry over it.
     const bool live = p.front && p.front->interactive();

@@ -18,6 +18,9 @@ struct Platform {
     std::deque<Key> keys;
     FrontEnd* front = nullptr;
     bool input_ended = false;  // the front end has no more keys to give
+    // Entries given beforehand (from the command line): each is taken by the
+    // next line entry as if it had been typed, before any key.
+    std::deque<std::string> preset_entries;
 };
 
 // Input ended while a prompt waited for its entry.
