@@ -11,6 +11,7 @@
 
 #include "driver/options.h"
 #include "driver/program.h"
+#include "model/coherent.h"
 #include "platform/platform.h"
 #include "platform/scripted_front_end.h"
 #include "platform/terminal/terminal_front_end.h"
@@ -52,6 +53,10 @@ int main(int argc, char** argv)
     }
 
     RunState s;
+    if (options.coherent) {
+        s.coherent = true;
+        s.capacity = coherent_capacity();
+    }
     // Output files are checked before the first prompt.
     const struct {
         const char* option;

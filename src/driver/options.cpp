@@ -17,11 +17,11 @@ constexpr ValueOption kValueOptions[] = {
 
 }  // namespace
 
-const char* usage_line() { return "usage: xrdtrace [--peaks FILE] [--wav FILE] [-h|--help] [--version]\n"; }
+const char* usage_line() { return "usage: xrdtrace [--peaks FILE] [--wav FILE] [--coherent] [-h|--help] [--version]\n"; }
 
 const char* usage_text()
 {
-    return "usage: xrdtrace [--peaks FILE] [--wav FILE] [-h|--help] [--version]\n"
+    return "usage: xrdtrace [--peaks FILE] [--wav FILE] [--coherent] [-h|--help] [--version]\n"
            "\n"
            "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
            "the unit cell and the atoms in it; the peak list goes to the report file\n"
@@ -36,6 +36,10 @@ const char* usage_text()
            "                as CSV\n"
            "  --wav FILE    also write the closing tune as a WAV file (16-bit mono PCM,\n"
            "                44,100 samples per second)\n"
+           "  --coherent    the coherent model: one structure factor over every atom,\n"
+           "                every reflection of any sign, powder lines with their own\n"
+           "                multiplicities, no cap on their number; cells of up to 100\n"
+           "                elements and 1024 atoms\n"
            "  -h, --help    show this text and exit\n"
            "  --version     show the version and exit\n"
            "\n"
@@ -54,6 +58,10 @@ ParsedOptions parse_options(int argc, const char* const* argv)
         }
         if (arg == "--version") {
             r.options.version = true;
+            continue;
+        }
+        if (arg == "--coherent") {
+            r.options.coherent = true;
             continue;
         }
         bool known = false;

@@ -7,6 +7,7 @@
 struct Options {
     bool help = false;
     bool version = false;
+    bool coherent = false;  // --coherent
     std::string peaks_path;  // --peaks FILE
     std::string wav_path;    // --wav FILE
 };

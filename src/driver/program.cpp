@@ -10,6 +10,7 @@
 #include "input/radiation_source.h"
 #include "report/report_file.h"
 #include "report/report_header.h"
+#include "model/coherent.h"
 #include "model/reflection_loop.h"
 #include "model/reflection_tables.h"
 #include "platform/platform.h"
@@ -48,6 +49,20 @@ void run_reflection_loop(RunState& s)
     s.peaks[count + 1].two_theta_1 = 180;
 }
 
+// The coherent model: the powder lines in angle order, shown on the screen
+// with their primary intensities, then written to the report.
+void run_coherent_model(RunState& s)
+{
+    compute_coherent_lines(s);
+    const int32_t n = peak_number(s);
+    for (int32_t i = 1; i <= n; ++i) {
+        const Peak& p = s.peaks[static_cast<size_t>(i)];
+        print_item(s.console, p.line, Ending::NextZone);
+        print_item(s.console, p.intensity_1, Ending::EndOfLine);
+    }
+    report_lines_in_order(s);
+}
+
 void run_sequence(RunState& s)
 {
     s.pi = static_cast<float>(4.0 * std::atan(1.0));
@@ -61,8 +76,12 @@ void run_sequence(RunState& s)
     load_reflection_table(s);
     enter_composition(s);
     write_report_composition(s);
-    run_reflection_loop(s);
-    order_peaks(s);
+    if (s.coherent) {
+        run_coherent_model(s);
+    } else {
+        run_reflection_loop(s);
+        order_peaks(s);
+    }
     if (output_file_wanted(s.peaks_csv))
         write_peak_csv(s);
     if (s.max_intensity != 0)

@@ -1,14 +1,12 @@
 #include "input/composition.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "console/console.h"
 #include "console/palette.h"
 
 namespace {
-
-constexpr const char* kTooManyElements = "at most 10 elements";
-constexpr const char* kTooManyAtoms = "at most 16 atoms of one element";
 
 // Asks for a count until it is at most `limit`; a larger one is refused
 // with the line `refusal` and the question is shown again.
@@ -46,9 +44,21 @@ void show_position_format(RunState& s)
     set_colours(s.console, colour::red, colour::black);
 }
 
+// Atoms of the elements before element e, for a limit on the atoms in all.
+int32_t atoms_before(const RunState& s, int16_t e)
+{
+    int32_t n = 0;
+    for (int16_t i = 1; i < e; ++i)
+        n += std::max<int16_t>(s.elements[static_cast<size_t>(i)].atom_count, 0);
+    return n;
+}
+
 void enter_element(RunState& s, int16_t e)
 {
     ElementEntry& element = s.elements[static_cast<size_t>(e)];
+    const Capacity& cap = s.capacity;
+    const auto room = static_cast<int16_t>(
+        std::min<int32_t>(cap.atoms_of_one_element, std::max<int32_t>(0, cap.atoms_in_all - atoms_before(s, e))));
 
     print_item(s.console, "enter atomic number of element #", Ending::Join);
     print_item(s.console, e, Ending::Join);
@@ -58,12 +68,14 @@ void enter_element(RunState& s, int16_t e)
     if (s.element_count == 1)
         element.atom_count = s.atoms_per_cell;
     else
-        element.atom_count = count_within(s, kMaxAtoms, kTooManyAtoms, [&] {
+        element.atom_count = count_within(s, room, cap.too_many_atoms, [&] {
             print_item(s.console, "enter the number of atoms of element #", Ending::Join);
             print_item(s.console, e, Ending::Join);
             return prompt_whole(s.console, " ");
         });
 
+    if (element.atom_count >= static_cast<int16_t>(element.positions.size()))
+        element.positions.resize(static_cast<size_t>(element.atom_count) + 1);
     show_position_format(s);
     for (int16_t j = 1; j <= element.atom_count; ++j) {
         print_item(s.console, "atom #", Ending::Join);
@@ -80,7 +92,8 @@ void enter_element(RunState& s, int16_t e)
 void enter_composition(RunState& s)
 {
     clear_screen(s.console);
-    s.element_count = count_within(s, kMaxElements, kTooManyElements,
+    const Capacity& cap = s.capacity;
+    s.element_count = count_within(s, cap.elements, cap.too_many_elements,
                                    [&] { return prompt_whole(s.console, "Enter the number of elements in compound "); });
 
     show_charge_help(s);
@@ -88,10 +101,15 @@ void enter_composition(RunState& s)
 
     // The atoms-per-unit-cell count only reaches the report, except for a
     // single element, whose atom count it becomes.
-    const int16_t atom_limit = (s.element_count == 1) ? kMaxAtoms : INT16_MAX;
-    s.atoms_per_cell = count_within(s, atom_limit, kTooManyAtoms,
+    const int16_t atom_limit =
+        (s.element_count == 1) ? std::min(cap.atoms_of_one_element, cap.atoms_in_all) : INT16_MAX;
+    s.atoms_per_cell = count_within(s, atom_limit, cap.too_many_atoms,
                                     [&] { return prompt_whole(s.console, "enter the number of atoms per unit cell "); });
 
+    if (s.element_count >= static_cast<int16_t>(s.elements.size())) {
+        s.elements.resize(static_cast<size_t>(s.element_count) + 1);
+        s.scattering.resize(static_cast<size_t>(s.element_count) + 1);
+    }
     for (int16_t e = 1; e <= s.element_count; ++e)
         enter_element(s, e);
 }

@@ -42,17 +42,22 @@ void multiplicity(RunState& s, int16_t n)
     }
 }
 
-void lorentz_polarisation(RunState& s, int16_t n)
+float lorentz_polarisation_factor(float theta_1)
 {
-    const double theta = s.current.theta_1;
+    const double theta = theta_1;
     const double cos_2theta = std::cos(2.0 * theta);
-    s.peaks[n].lorentz_polarisation =
-        static_cast<float>((cos_2theta * cos_2theta + 1.0) / (std::sin(theta) * std::sin(2.0 * theta)));
+    return static_cast<float>((cos_2theta * cos_2theta + 1.0) / (std::sin(theta) * std::sin(2.0 * theta)));
 }
 
-bool peak_intensities(RunState& s, int16_t n)
+void lorentz_polarisation(RunState& s, int16_t n)
 {
-    Peak& p = s.peaks[n];
+    s.peaks[n].lorentz_polarisation = lorentz_polarisation_factor(s.current.theta_1);
+}
+
+bool peak_intensities(RunState& s, int16_t n) { return peak_intensities(s, s.peaks[static_cast<size_t>(n)]); }
+
+bool peak_intensities(RunState& s, Peak& p)
+{
     p.intensity_1 = static_cast<float>(static_cast<double>(p.lorentz_polarisation) * p.multiplicity * s.current.f_squared);
     p.intensity_2 = static_cast<float>(static_cast<double>(p.intensity_1) * kSecondaryShare);
     if (!std::isfinite(p.intensity_1) || !std::isfinite(p.intensity_2))

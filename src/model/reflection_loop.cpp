@@ -60,7 +60,7 @@ int16_t compute_reflection(RunState& s, int16_t row)
         return 0;
 
     s.peak_count = s.peak_count + 1.0f;
-    const auto n = peak_number(s);
+    const auto n = static_cast<int16_t>(peak_number(s));
 
     secondary_bragg_angle(s);
     multiplicity(s, n);

@@ -17,7 +17,7 @@ constexpr int16_t kStartBound = 180;
 
 void order_peaks(RunState& s)
 {
-    const int16_t n = peak_number(s);
+    const auto n = static_cast<int16_t>(peak_number(s));  // at most 89 here
 
     // Selection: each pass takes the last entry whose angle is below the
     // running bound at the moment it is compared; the bound follows the
@@ -56,10 +56,22 @@ void order_peaks(RunState& s)
         p.intensity_2 = o.intensity_2;
         p.origin = o.origin;
 
-        // Per cent of the strongest peak, cut down to a whole number.
-        const double relative =
-            std::floor(static_cast<double>(p.intensity_1) * 100.0 / static_cast<double>(s.max_intensity));
-        p.line += number_text(static_cast<float>(relative)) + "  ";
-        print_item(s.console, Dest::Report, p.line, Ending::EndOfLine);
+        report_peak_line(s, p);
     }
+}
+
+void report_peak_line(RunState& s, Peak& p)
+{
+    // Per cent of the strongest peak, cut down to a whole number.
+    const double relative =
+        std::floor(static_cast<double>(p.intensity_1) * 100.0 / static_cast<double>(s.max_intensity));
+    p.line += number_text(static_cast<float>(relative)) + "  ";
+    print_item(s.console, Dest::Report, p.line, Ending::EndOfLine);
+}
+
+void report_lines_in_order(RunState& s)
+{
+    const int32_t n = peak_number(s);
+    for (int32_t i = 1; i <= n; ++i)
+        report_peak_line(s, s.peaks[static_cast<size_t>(i)]);
 }

@@ -6,3 +6,11 @@
 #include "state/run_state.h"
 
 void order_peaks(RunState& s);
+
+// Appends the relative intensity (per cent of the maximum, cut down) to the
+// peak's line and writes the line to the report.
+void report_peak_line(RunState& s, Peak& p);
+
+// The same for every peak of a table that is already in angle order (the
+// coherent model's lines).
+void report_lines_in_order(RunState& s);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "platform/output_file.h"
@@ -44,7 +45,19 @@ struct Position {
 struct ElementEntry {
     int16_t z = 0;           // electron count: atomic number minus charge
     int16_t atom_count = 0;
-    std::array<Position, kMaxAtoms + 1> positions{};
+    // Entries 1 to 16 (entry 0 unused); the coherent model's larger cells
+    // grow it.
+    std::vector<Position> positions = std::vector<Position>(kMaxAtoms + 1);
+};
+
+// What the composition dialogue accepts. The tables of the default model
+// hold 10 elements of 16 atoms; the coherent model takes larger cells.
+struct Capacity {
+    int16_t elements = kMaxElements;
+    int16_t atoms_of_one_element = kMaxAtoms;
+    int16_t atoms_in_all = INT16_MAX;
+    const char* too_many_elements = "at most 10 elements";
+    const char* too_many_atoms = "at most 16 atoms of one element";
 };
 
 // What a peak keeps of its reflection for the full-precision peak list. It
@@ -69,8 +82,9 @@ struct Peak {
 
 constexpr int16_t kMaxPeaks = 89;
 
-// Entries 0 to 90: peaks in 1 to the peak count, the angle sentinel after them.
-using PeakTable = std::array<Peak, kMaxPeaks + 2>;
+// Entries 0 to 90: peaks in 1 to the peak count, the angle sentinel after
+// them. The coherent model, which has no cap, sizes it to its line count.
+using PeakTable = std::vector<Peak>;
 
 // One position of the ordered list that the peak ordering fills.
 struct OrderedPeak {
@@ -117,8 +131,9 @@ struct RunState {
     // Composition
     int16_t element_count = 0;
     int16_t atoms_per_cell = 0;
-    std::array<ElementEntry, kMaxElements + 1> elements{};
-    std::array<float, kMaxElements + 1> scattering{};  // f of each element for the current row
+    Capacity capacity;
+    std::vector<ElementEntry> elements = std::vector<ElementEntry>(kMaxElements + 1);
+    std::vector<float> scattering = std::vector<float>(kMaxElements + 1);  // f of each element for the current row
 
     // Current reflection
     CurrentReflection current;
@@ -126,8 +141,11 @@ struct RunState {
     // Peaks
     float peak_count = 0;  // a whole number held as a single
     float max_intensity = 0;
-    PeakTable peaks{};
-    std::array<OrderedPeak, kMaxPeaks + 1> ordered{};
+    PeakTable peaks = PeakTable(kMaxPeaks + 2);
+    std::vector<OrderedPeak> ordered = std::vector<OrderedPeak>(kMaxPeaks + 1);
+    // --coherent: one structure factor over all atoms, every reflection of
+    // any sign, powder lines instead of the tables' rows, no cap.
+    bool coherent = false;
 
     // Trace display
     TraceProfile trace{};
@@ -150,5 +168,7 @@ struct RunState {
     std::string deferred_messages;
 };
 
-// The peak count as an entry number: the whole number it holds.
-inline int16_t peak_number(const RunState& s) { return static_cast<int16_t>(round_half_even(s.peak_count)); }
+// The peak count as an entry number: the whole number it holds. The default
+// model has at most 89 peaks; the coherent model may have many more lines,
+// hence a wider type here.
+inline int32_t peak_number(const RunState& s) { return static_cast<int32_t>(round_half_even(s.peak_count)); }
