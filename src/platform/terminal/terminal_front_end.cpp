@@ -123,6 +123,8 @@ void TerminalFrontEnd::draw()
         row = wanted_.caret_row;
         col = wanted_.caret_col;
     }
+    // A graphics screen shows no cursor.
+    curs_set(wanted_.mode == ScreenMode::Text ? 1 : 0);
     row = std::clamp<int16_t>(row, 1, rows);
     col = std::clamp<int16_t>(col, 1, g.cols);
     wmove(stdscr, row - 1, col - 1);

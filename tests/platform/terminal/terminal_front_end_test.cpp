@@ -662,6 +662,7 @@ TEST(TerminalOnPty, GraphicsScreenShowsAsBrailleAndAPixelStepIsCheap)
     ASSERT_TRUE(child.wait_for("output", "\u2802")) << "the step was not drawn";
     EXPECT_NE(child.output.find("\u2812"), std::string::npos);
     EXPECT_NE(child.output.find("2 theta"), std::string::npos);
+    EXPECT_NE(child.output.find("\x1b[?25l"), std::string::npos) << "the cursor shows on the graphics screen";
     long long first_us = 0, step_us = 0;
     ASSERT_EQ(std::sscanf(child.reported.c_str(), "drawn %lld %lld", &first_us, &step_us), 2) << child.reported;
     RecordProperty("first_draw_us", static_cast<int>(first_us));
