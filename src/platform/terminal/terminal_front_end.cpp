@@ -17,6 +17,7 @@
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/key_decoding.h"
 #include "platform/terminal/session.h"
+#include "platform/terminal/shown_cells.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TerminalFrontEnd::~TerminalFrontEnd()
         if (full_screen_mode && *full_screen_mode) {
             const int16_t rows = shown_rows();
             terminal_leave_curses();
-            write_last_screen(wanted_.text, terminal_colour_depth(), wide_ok_, rows);
+            write_last_screen(shown_grid(wanted_, wide_ok_), terminal_colour_depth(), wide_ok_, rows);
         }
     }
     sound_.reset();  // the tune stops with the program
@@ -112,20 +113,22 @@ void TerminalFrontEnd::draw()
         return;
     }
     notice_shown_ = false;
-    const bool full = full_redraw_ || shown_.rows != g.rows || shown_.cols != g.cols;
+    // The cells as shown, so that a pixel changed under a blank cell is seen.
+    TextGrid want = shown_grid(wanted_, wide_ok_);
+    const bool full = full_redraw_ || shown_.rows != want.rows || shown_.cols != want.cols;
+    const ColourDepth depth = terminal_colour_depth();
+    const int16_t rows = shown_rows();
     if (full) {
         werase(stdscr);
         clearok(stdscr, TRUE);  // the terminal's own picture may be mangled by the resize
+        for (int16_t r = 1; r <= rows; ++r)
+            for (int16_t c = 1; c <= want.cols; ++c)
+                draw_cell(r, c, grid_cell(want, r, c), depth, wide_ok_);
+    } else {
+        for (const CellPosition& p : changed_cells(shown_, want, rows))
+            draw_cell(p.row, p.col, grid_cell(want, p.row, p.col), depth, wide_ok_);
     }
-    const ColourDepth depth = terminal_colour_depth();
-    const int16_t rows = shown_rows();
-    for (int16_t r = 1; r <= rows; ++r)
-        for (int16_t c = 1; c <= g.cols; ++c) {
-            const Cell& cell = grid_cell(g, r, c);
-            if (full || !(cell == grid_cell(shown_, r, c)))
-                draw_cell(r, c, cell, depth, wide_ok_);
-        }
-    shown_ = g;
+    shown_ = std::move(want);
     full_redraw_ = false;
 
     // The caret while a line is edited, else the grid cursor; after a
@@ -136,6 +139,8 @@ void TerminalFrontEnd::draw()
         row = wanted_.caret_row;
         col = wanted_.caret_col;
     }
+    // A graphics screen shows no cursor.
+    curs_set(wanted_.mode == ScreenMode::Text ? 1 : 0);
     row = std::clamp<int16_t>(row, 1, rows);
     col = std::clamp<int16_t>(col, 1, g.cols);
     wmove(stdscr, row - 1, col - 1);

@@ -6,8 +6,10 @@
 // full-screen mode gets the last screen written out again below it.
 //
 // The terminal needs 80 columns and 24 rows: the program never writes below
-// row 24 of its screens, and row 25 of the text screen is shown where the
-// terminal has it.
+// row 24 of its screens, and rows 25 and beyond (the text screen's last row,
+// the bottom of the 30-row grid of the 640 x 480 mode) are shown where the
+// terminal has them. A graphics screen is shown as characters, one per cell
+// (see shown_cells.h).
 #pragma once
 
 #include <cstdint>

@@ -27,6 +27,7 @@
 #include <curses.h>
 
 #include "platform/platform.h"
+#include "support/graphics_screen.h"
 
 namespace {
 
@@ -607,6 +608,96 @@ TEST(TerminalOnPty, ProgramRunsIn80By24)
     child.expect_terminal_restored();
     std::remove((std::string(dir) + "/trace.dat").c_str());
     rmdir(dir);
+}
+
+// A plot on the 640 x 480 screen: the axis on pixel row 325 across the
+// viewport's columns 15 to 590, the caption on text row 23.
+Screen hires_plot()
+{
+    Screen s = blank_graphics_screen(ScreenMode::Graphics640x480);
+    for (int x = 15; x <= 590; ++x)
+        light(s, x, 325, 15);
+    put_text(s, 23, 33, "2 theta", 15);
+    return s;
+}
+
+// Draws the plot, then one more pixel as the peak browser would, timing
+// both; reports "drawn <first ms> <step ms>".
+void draw_plot_and_step(int rep)
+{
+    std::unique_ptr<FrontEnd> fe = make_terminal_front_end();
+    if (!fe) {
+        report(rep, "no terminal");
+        _exit(4);
+    }
+    Screen s = hires_plot();
+    const auto t0 = std::chrono::steady_clock::now();
+    fe->present(s);
+    const auto t1 = std::chrono::steady_clock::now();
+    light(s, 496, 100, 15);
+    fe->present(s);
+    const auto t2 = std::chrono::steady_clock::now();
+    using us = std::chrono::microseconds;
+    report(rep, "drawn " + std::to_string(std::chrono::duration_cast<us>(t1 - t0).count()) + " " +
+                    std::to_string(std::chrono::duration_cast<us>(t2 - t1).count()));
+    wait_forever(*fe);
+}
+
+// In a UTF-8 locale the axis (row 325 is the second band of text row 21)
+// shows as braille U+2812, the caption as its text; the step adds the dot
+// U+2802 of pixel (496, 100) and costs little. A whole first draw and a
+// step each take well under a frame of 16 ms.
+TEST(TerminalOnPty, GraphicsScreenShowsAsBrailleAndAPixelStepIsCheap)
+{
+    PtyChild child;
+    start_on_pty(
+        child,
+        [](int rep) {
+            setenv("LC_ALL", "C.UTF-8", 1);
+            draw_plot_and_step(rep);
+        },
+        24, 80);
+    ASSERT_TRUE(child.wait_for("reported", "drawn")) << child.reported;
+    ASSERT_TRUE(child.wait_for("reported", "\n"));
+    ASSERT_TRUE(child.wait_for("output", "\u2802")) << "the step was not drawn";
+    EXPECT_NE(child.output.find("\u2812"), std::string::npos);
+    EXPECT_NE(child.output.find("2 theta"), std::string::npos);
+    EXPECT_NE(child.output.find("\x1b[?25l"), std::string::npos) << "the cursor shows on the graphics screen";
+    long long first_us = 0, step_us = 0;
+    ASSERT_EQ(std::sscanf(child.reported.c_str(), "drawn %lld %lld", &first_us, &step_us), 2) << child.reported;
+    RecordProperty("first_draw_us", static_cast<int>(first_us));
+    RecordProperty("step_us", static_cast<int>(step_us));
+    EXPECT_LT(first_us, 16000);
+    EXPECT_LT(step_us, 16000);
+    // The step sends the one changed cell, not the screen again.
+    const size_t step_at = child.output.find("\u2802");
+    EXPECT_LT(child.output.size() - step_at, 64u) << child.output.substr(step_at);
+    kill(child.pid, SIGTERM);
+    ASSERT_TRUE(child.wait_exit());
+}
+
+// Without UTF-8 the same plot is drawn in ASCII marks: the axis in the
+// upper half of its cells shows as ', and no byte outside ASCII is sent.
+TEST(TerminalOnPty, GraphicsScreenInAsciiWhereTheLocaleIsNotUtf8)
+{
+    PtyChild child;
+    start_on_pty(
+        child,
+        [](int rep) {
+            setenv("LC_ALL", "C", 1);
+            draw_plot_and_step(rep);
+        },
+        24, 80);
+    ASSERT_TRUE(child.wait_for("reported", "drawn")) << child.reported;
+    ASSERT_TRUE(child.wait_for("output", "2 theta")) << child.output;
+    child.pump(200);
+    // The axis covers cells 2 to 74 of row 21: one mark and the xterm's
+    // repeat of it 72 times.
+    EXPECT_NE(child.output.find("\x1b[21d '\x1b[72b"), std::string::npos);
+    for (char ch : child.output)
+        ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << "a byte outside ASCII";
+    kill(child.pid, SIGTERM);
+    ASSERT_TRUE(child.wait_exit());
 }
 
 }  // namespace
