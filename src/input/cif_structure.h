@@ -1,0 +1,55 @@
+// A crystal read from a CIF file, prepared as the answers the cell and
+// composition dialogues expect: the cell in the roles the spacing formulas
+// give the entered values, and every atom of the unit cell, grouped by
+// scattering species.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The six values in the order the dialogue asks for them. The angles are the
+// entries at the ALPHA, BETA and GAMMA prompts: the triclinic formulas take
+// them as the angles b-c, a-c and a-b, the monoclinic formula takes the third
+// as the angle between a and c.
+struct EnteredCell {
+    float alpha = 90;
+    float beta = 90;
+    float gamma = 90;
+    float a = 0;
+    float b = 0;
+    float c = 0;
+};
+
+struct FractionalPosition {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+};
+
+// One scattering species: an element in one charge state.
+struct CifElement {
+    std::string name;       // element symbol with its charge: "Si", "Na+", "O2-"
+    int16_t electrons = 0;  // atomic number minus charge
+    // Every atom in the unit cell, coordinates in [0, 1): the atoms of each
+    // site in the file's site order, those of one site ordered by x, y, z.
+    std::vector<FractionalPosition> atoms;
+};
+
+struct CifStructure {
+    EnteredCell cell;
+    std::string setting_note;    // one line: the axes used and where the symmetry came from
+    std::string crystal_system;  // what the program's classification makes of `cell`
+    std::string system_note;     // empty, or a sentence when that differs from the file's system
+    std::vector<CifElement> elements;  // in order of first appearance among the sites
+};
+
+// Either a structure (ok) or one line naming the file and what is wrong.
+struct CifLoad {
+    bool ok = false;
+    CifStructure structure;
+    std::string error;
+};
+
+// Reads the first data block of `path` that holds atom sites. Never throws.
+CifLoad load_cif_structure(const std::string& path);

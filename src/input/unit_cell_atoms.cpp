@@ -1,0 +1,140 @@
+#include "input/unit_cell_atoms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <unordered_map>
+
+#include "input/answer_text.h"
+
+namespace {
+
+// Atoms are filed in cubes of the coincidence size, so a coincident atom can
+// only lie in the same cube or one of its 26 neighbours (wrapping across the
+// cell edges).
+constexpr long long kCubes = 10000;
+static_assert(kCubes * kCoincidence == 1.0);
+
+struct PlacedAtom {
+    FractionalPosition p;
+    size_t site = 0;
+};
+
+using AtomIndex = std::unordered_map<long long, std::vector<size_t>>;
+
+long long cube_of(float v) { return std::clamp(static_cast<long long>(std::floor(v * kCubes)), 0LL, kCubes - 1); }
+
+long long cube_key(long long i, long long j, long long k)
+{
+    const auto wrap = [](long long n) { return (n % kCubes + kCubes) % kCubes; };
+    return (wrap(i) * kCubes + wrap(j)) * kCubes + wrap(k);
+}
+
+bool close_on_axis(float u, float v)
+{
+    const double d = std::fabs(static_cast<double>(u) - v);
+    return std::min(d, 1.0 - d) <= kCoincidence;
+}
+
+bool coincide(const FractionalPosition& a, const FractionalPosition& b)
+{
+    return close_on_axis(a.x, b.x) && close_on_axis(a.y, b.y) && close_on_axis(a.z, b.z);
+}
+
+// The index in `placed` of an atom coinciding with p, or placed.size().
+size_t find_coincident(const AtomIndex& index, const std::vector<PlacedAtom>& placed, const FractionalPosition& p)
+{
+    const long long i = cube_of(p.x), j = cube_of(p.y), k = cube_of(p.z);
+    for (long long di = -1; di <= 1; ++di)
+        for (long long dj = -1; dj <= 1; ++dj)
+            for (long long dk = -1; dk <= 1; ++dk) {
+                const auto it = index.find(cube_key(i + di, j + dj, k + dk));
+                if (it == index.end())
+                    continue;
+                for (size_t n : it->second)
+                    if (coincide(placed[n].p, p))
+                        return n;
+            }
+    return placed.size();
+}
+
+std::string position_text(const FractionalPosition& p)
+{
+    return "(" + real_answer_text(p.x) + ", " + real_answer_text(p.y) + ", " + real_answer_text(p.z) + ")";
+}
+
+bool before(const FractionalPosition& a, const FractionalPosition& b)
+{
+    return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+}
+
+}  // namespace
+
+float reduce_coordinate(double v)
+{
+    const float f = static_cast<float>(v - std::floor(v));
+    return (f >= 1.0f || f == 0.0f) ? 0.0f : f;
+}
+
+AtomCollection collect_unit_cell_atoms(const std::vector<SiteImages>& sites, const CellSetting& setting)
+{
+    AtomCollection out;
+    std::vector<PlacedAtom> placed;
+    AtomIndex index;
+    std::vector<std::vector<FractionalPosition>> site_atoms(sites.size());
+
+    for (size_t s = 0; s < sites.size(); ++s) {
+        for (const Vector3& image : sites[s].positions) {
+            const Vector3 e = to_entered_axes(setting, image);
+            for (const Vector3& t : setting.translations) {
+                const FractionalPosition p{reduce_coordinate(e[0] + t[0]), reduce_coordinate(e[1] + t[1]),
+                                           reduce_coordinate(e[2] + t[2])};
+                const size_t n = find_coincident(index, placed, p);
+                if (n < placed.size()) {
+                    const SiteImages& other = sites[placed[n].site];
+                    if (other.species != sites[s].species) {
+                        out.error = "sites " + other.label + " (" + other.species + ") and " + sites[s].label + " (" +
+                                    sites[s].species + ") put atoms on the same spot " + position_text(p);
+                        return out;
+                    }
+                    continue;
+                }
+                index[cube_key(cube_of(p.x), cube_of(p.y), cube_of(p.z))].push_back(placed.size());
+                placed.push_back({p, s});
+                site_atoms[s].push_back(p);
+            }
+        }
+        std::sort(site_atoms[s].begin(), site_atoms[s].end(), before);
+    }
+
+    for (size_t s = 0; s < sites.size(); ++s) {
+        auto it = std::find_if(out.elements.begin(), out.elements.end(),
+                               [&](const CifElement& e) { return e.name == sites[s].species; });
+        if (it == out.elements.end()) {
+            out.elements.push_back({sites[s].species, sites[s].electrons, {}});
+            it = out.elements.end() - 1;
+        }
+        it->atoms.insert(it->atoms.end(), site_atoms[s].begin(), site_atoms[s].end());
+    }
+
+    if (out.elements.empty()) {
+        out.error = "no atom sites";
+        return out;
+    }
+    if (out.elements.size() > static_cast<size_t>(kMaxElements)) {
+        std::string names;
+        for (const CifElement& e : out.elements)
+            names += (names.empty() ? "" : ", ") + e.name;
+        out.error = std::to_string(out.elements.size()) + " elements (" + names + "); at most " +
+                    std::to_string(kMaxElements) + " can be entered";
+        return out;
+    }
+    for (const CifElement& e : out.elements)
+        if (e.atoms.size() > static_cast<size_t>(kMaxAtomsPerElement)) {
+            out.error = std::to_string(e.atoms.size()) + " atoms of " + e.name + " in the unit cell; at most " +
+                        std::to_string(kMaxAtomsPerElement) + " atoms of one element can be entered";
+            return out;
+        }
+    out.ok = true;
+    return out;
+}

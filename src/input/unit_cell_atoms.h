@@ -1,0 +1,41 @@
+// From the images of each site under the symmetry operations to the list of
+// atoms in the unit cell, one entry per scattering species.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/cell_setting.h"
+#include "input/cif_structure.h"
+
+// The tables the composition dialogue fills hold no more than this.
+constexpr int kMaxElements = 10;
+constexpr int kMaxAtomsPerElement = 16;
+
+// Two atoms closer than this along every axis (fractional, across the cell
+// edges too) are one atom.
+constexpr double kCoincidence = 1e-4;
+
+struct SiteImages {
+    std::string label;
+    std::string species;  // element and charge, e.g. "O2-"; sites with equal species are one element
+    int16_t electrons = 0;
+    std::vector<Vector3> positions;  // the site under each symmetry operation, file axes
+};
+
+struct AtomCollection {
+    bool ok = false;
+    std::vector<CifElement> elements;
+    std::string error;  // the cause, without the file name
+};
+
+// Takes every image to the entered axes, adds the lattice translations of the
+// setting, reduces into [0, 1) and keeps one atom of each coincident group,
+// the first generated. Refuses atoms of two species on one spot and more
+// elements or atoms than the dialogue tables hold.
+AtomCollection collect_unit_cell_atoms(const std::vector<SiteImages>& sites, const CellSetting& setting);
+
+// A coordinate reduced into [0, 1) and rounded to single precision; a value
+// that rounds up to 1 is the cell edge, 0.
+float reduce_coordinate(double v);
