@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/entry_parse.h"
+#include "console/entry_parse.h"
 #include "input/answer_text.h"
 #include "input/cif_structure.h"
 

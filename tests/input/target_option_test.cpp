@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/entry_parse.h"
+#include "console/entry_parse.h"
 
 namespace {
 
