@@ -11,6 +11,9 @@
 
 #include "driver/options.h"
 #include "driver/program.h"
+#include "input/cif_answers.h"
+#include "input/cif_structure.h"
+#include "input/target_option.h"
 #include "model/coherent.h"
 #include "platform/platform.h"
 #include "platform/scripted_front_end.h"
@@ -57,6 +60,34 @@ int main(int argc, char** argv)
         s.coherent = true;
         s.capacity = coherent_capacity();
     }
+    // Answers from the command line, checked before anything starts.
+    if (!options.target.empty() || !options.wavelengths.empty()) {
+        const OptionAnswer target = options.target.empty() ? parse_wavelengths_option(options.wavelengths)
+                                                           : parse_target_option(options.target);
+        if (!target.ok) {
+            std::fprintf(stderr, "xrdtrace: %s\n", target.error.c_str());
+            return 2;
+        }
+        s.target_answers = target.lines;
+    }
+    if (!options.cif_path.empty()) {
+        CifLimits limits;
+        if (s.coherent)
+            limits = CifLimits{s.capacity.elements, s.capacity.atoms_of_one_element, s.capacity.atoms_in_all};
+        const CifLoad cif = load_cif_structure(options.cif_path, limits);
+        if (!cif.ok) {
+            std::fprintf(stderr, "xrdtrace: %s\n", cif.error.c_str());
+            return 2;
+        }
+        s.cell_answers = cell_answer_lines(cif.structure);
+        s.composition_answers = composition_answer_lines(cif.structure);
+        // Said before the dialogue starts: how the file's cell was entered.
+        std::fprintf(stderr, "xrdtrace: %s\nxrdtrace: the cell is entered as %s\n", cif.structure.setting_note.c_str(),
+                     cif.structure.crystal_system.c_str());
+        if (!cif.structure.system_note.empty())
+            std::fprintf(stderr, "xrdtrace: %s\n", cif.structure.system_note.c_str());
+    }
+
     // Output files are checked before the first prompt.
     const struct {
         const char* option;

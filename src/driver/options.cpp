@@ -13,15 +13,18 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--peaks", &Options::peaks_path},
     {"--wav", &Options::wav_path},
+    {"--cif", &Options::cif_path},
+    {"--target", &Options::target},
+    {"--wavelengths", &Options::wavelengths},
 };
 
 }  // namespace
 
-const char* usage_line() { return "usage: xrdtrace [--peaks FILE] [--wav FILE] [--coherent] [-h|--help] [--version]\n"; }
+const char* usage_line() { return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--wav FILE] [--coherent] [-h|--help] [--version]\n"; }
 
 const char* usage_text()
 {
-    return "usage: xrdtrace [--peaks FILE] [--wav FILE] [--coherent] [-h|--help] [--version]\n"
+    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--wav FILE] [--coherent] [-h|--help] [--version]\n"
            "\n"
            "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
            "the unit cell and the atoms in it; the peak list goes to the report file\n"
@@ -32,6 +35,12 @@ const char* usage_text()
            "Enter) and standard output receives a plain transcript of the console.\n"
            "\n"
            "options:\n"
+           "  --cif FILE    read the crystal from a CIF file: its cell and every atom of\n"
+           "                the unit cell are entered at the dialogue as if typed\n"
+           "  --target NAME answer the target menu: copper, chromium, iron, cobalt,\n"
+           "                molybdenum, tungsten, or Cu, Cr, Fe, Co, Mo, W (any case)\n"
+           "  --wavelengths L1,L2\n"
+           "                answer the target menu with two wavelengths in angstroms\n"
            "  --peaks FILE  also write the ordered peak list in full precision to FILE,\n"
            "                as CSV\n"
            "  --wav FILE    also write the closing tune as a WAV file (16-bit mono PCM,\n"
@@ -44,7 +53,10 @@ const char* usage_text()
            "  --version     show the version and exit\n"
            "\n"
            "A file named by an option is checked before the first prompt and written\n"
-           "once its content is known; a run that ends before then leaves none.\n";
+           "once its content is known; a run that ends before then leaves none.\n"
+           "\n"
+           "A whole run without typing, from the checkout:\n"
+           "  build/xrdtrace --cif tests/data/cif/silicon.cif --target Cu --peaks si.csv < /dev/null\n";
 }
 
 ParsedOptions parse_options(int argc, const char* const* argv)
@@ -91,5 +103,7 @@ ParsedOptions parse_options(int argc, const char* const* argv)
             return r;
         }
     }
+    if (!r.options.target.empty() && !r.options.wavelengths.empty())
+        r.error = "options --target and --wavelengths both answer the target menu: give one";
     return r;
 }

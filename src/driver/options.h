@@ -10,6 +10,9 @@ struct Options {
     bool coherent = false;  // --coherent
     std::string peaks_path;  // --peaks FILE
     std::string wav_path;    // --wav FILE
+    std::string cif_path;    // --cif FILE
+    std::string target;      // --target NAME
+    std::string wavelengths; // --wavelengths L1,L2
 };
 
 struct ParsedOptions {

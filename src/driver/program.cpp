@@ -63,18 +63,30 @@ void run_coherent_model(RunState& s)
     report_lines_in_order(s);
 }
 
+// The answers the command line gave for the next dialogue, taken by its
+// prompts as if typed.
+void preset(RunState& s, const std::vector<std::string>& answers)
+{
+    auto& entries = s.console.platform->preset_entries;
+    entries.assign(answers.begin(), answers.end());
+}
+
 void run_sequence(RunState& s)
 {
     s.pi = static_cast<float>(4.0 * std::atan(1.0));
     show_start_up_screen(s);
+    preset(s, s.target_answers);
     select_radiation_source(s);
     write_report_target(s);
+    preset(s, s.cell_answers);
     enter_lattice_parameters(s);
     write_report_cell(s);
     classify_crystal_system(s);
     write_report_system(s);
     load_reflection_table(s);
+    preset(s, s.composition_answers);
     enter_composition(s);
+    preset(s, {});
     write_report_composition(s);
     if (s.coherent) {
         run_coherent_model(s);

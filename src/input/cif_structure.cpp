@@ -373,7 +373,7 @@ cif::Block* block_with_sites(cif::Document& doc)
     return doc.blocks.empty() ? nullptr : &doc.blocks.front();
 }
 
-CifStructure read_structure(const std::string& path)
+CifStructure read_structure(const std::string& path, const CifLimits& limits)
 {
     cif::Document doc = cif::read_file(path);
     cif::Block* block = block_with_sites(doc);
@@ -387,7 +387,7 @@ CifStructure read_structure(const std::string& path)
     const std::vector<SiteImages> sites = read_sites(*block, sym);
 
     const CellSetting setting = choose_cell_setting(file_cell);
-    AtomCollection atoms = collect_unit_cell_atoms(sites, setting);
+    AtomCollection atoms = collect_unit_cell_atoms(sites, setting, limits);
     if (!atoms.ok)
         throw FileFault(atoms.error);
 
@@ -418,7 +418,7 @@ std::string file_message(const std::string& path, const std::string& what)
 
 }  // namespace
 
-CifLoad load_cif_structure(const std::string& path)
+CifLoad load_cif_structure(const std::string& path, const CifLimits& limits)
 {
     CifLoad load;
     std::error_code ec;
@@ -440,7 +440,7 @@ CifLoad load_cif_structure(const std::string& path)
         return load;
     }
     try {
-        load.structure = read_structure(path);
+        load.structure = read_structure(path, limits);
         load.ok = true;
     } catch (const FileFault& f) {
         load.error = file_message(path, f.line > 0 ? path + ":" + std::to_string(f.line) + ": " + f.what() : f.what());

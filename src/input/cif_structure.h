@@ -52,4 +52,13 @@ struct CifLoad {
 };
 
 // Reads the first data block of `path` that holds atom sites. Never throws.
-CifLoad load_cif_structure(const std::string& path);
+// What the composition dialogue can take: the default tables hold 10
+// elements of 16 atoms; the coherent model takes 100 elements and 1024 atoms
+// in all.
+struct CifLimits {
+    int elements = 10;
+    int atoms_of_one_element = 16;
+    int atoms_in_all = 1 << 30;
+};
+
+CifLoad load_cif_structure(const std::string& path, const CifLimits& limits = {});

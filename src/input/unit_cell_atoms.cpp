@@ -76,7 +76,8 @@ float reduce_coordinate(double v)
     return (f >= 1.0f || f == 0.0f) ? 0.0f : f;
 }
 
-AtomCollection collect_unit_cell_atoms(const std::vector<SiteImages>& sites, const CellSetting& setting)
+AtomCollection collect_unit_cell_atoms(const std::vector<SiteImages>& sites, const CellSetting& setting,
+                                       const CifLimits& limits)
 {
     AtomCollection out;
     std::vector<PlacedAtom> placed;
@@ -121,20 +122,28 @@ AtomCollection collect_unit_cell_atoms(const std::vector<SiteImages>& sites, con
         out.error = "no atom sites";
         return out;
     }
-    if (out.elements.size() > static_cast<size_t>(kMaxElements)) {
+    if (out.elements.size() > static_cast<size_t>(limits.elements)) {
         std::string names;
         for (const CifElement& e : out.elements)
             names += (names.empty() ? "" : ", ") + e.name;
         out.error = std::to_string(out.elements.size()) + " elements (" + names + "); at most " +
-                    std::to_string(kMaxElements) + " can be entered";
+                    std::to_string(limits.elements) + " can be entered";
         return out;
     }
     for (const CifElement& e : out.elements)
-        if (e.atoms.size() > static_cast<size_t>(kMaxAtomsPerElement)) {
+        if (e.atoms.size() > static_cast<size_t>(limits.atoms_of_one_element)) {
             out.error = std::to_string(e.atoms.size()) + " atoms of " + e.name + " in the unit cell; at most " +
-                        std::to_string(kMaxAtomsPerElement) + " atoms of one element can be entered";
+                        std::to_string(limits.atoms_of_one_element) + " atoms of one element can be entered";
             return out;
         }
+    size_t in_all = 0;
+    for (const CifElement& e : out.elements)
+        in_all += e.atoms.size();
+    if (in_all > static_cast<size_t>(limits.atoms_in_all)) {
+        out.error = std::to_string(in_all) + " atoms in the unit cell; at most " + std::to_string(limits.atoms_in_all) +
+                    " atoms in all can be entered";
+        return out;
+    }
     out.ok = true;
     return out;
 }

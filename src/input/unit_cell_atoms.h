@@ -9,9 +9,6 @@
 #include "input/cell_setting.h"
 #include "input/cif_structure.h"
 
-// The tables the composition dialogue fills hold no more than this.
-constexpr int kMaxElements = 10;
-constexpr int kMaxAtomsPerElement = 16;
 
 // Two atoms closer than this along every axis (fractional, across the cell
 // edges too) are one atom.
@@ -34,7 +31,8 @@ struct AtomCollection {
 // setting, reduces into [0, 1) and keeps one atom of each coincident group,
 // the first generated. Refuses atoms of two species on one spot and more
 // elements or atoms than the dialogue tables hold.
-AtomCollection collect_unit_cell_atoms(const std::vector<SiteImages>& sites, const CellSetting& setting);
+AtomCollection collect_unit_cell_atoms(const std::vector<SiteImages>& sites, const CellSetting& setting,
+                                       const CifLimits& limits = {});
 
 // A coordinate reduced into [0, 1) and rounded to single precision; a value
 // that rounds up to 1 is the cell edge, 0.

@@ -163,6 +163,11 @@ struct RunState {
     // An output file could not be written: the run ends with a failure
     // status once everything else is done.
     bool output_failed = false;
+    // Answers given on the command line (--target, --wavelengths, --cif),
+    // entered at their dialogue as if typed.
+    std::vector<std::string> target_answers;
+    std::vector<std::string> cell_answers;
+    std::vector<std::string> composition_answers;
     // Messages for standard error, shown once the screen has been given
     // back (the terminal front end owns standard output until then).
     std::string deferred_messages;

@@ -69,9 +69,9 @@ TEST(UnitCellAtoms, HoldsTheTablesExactlyAndRefusesOneMore)
         return images;
     };
     std::vector<SiteImages> full;
-    for (int e = 0; e < kMaxElements; ++e)
-        full.push_back({"X" + std::to_string(e), "E" + std::to_string(e), 6, row(kMaxAtomsPerElement)});
-    for (int e = 0; e < kMaxElements; ++e)
+    for (int e = 0; e < 10; ++e)
+        full.push_back({"X" + std::to_string(e), "E" + std::to_string(e), 6, row(16)});
+    for (int e = 0; e < 10; ++e)
         for (Vector3& p : full[static_cast<size_t>(e)].positions)
             p[1] = e / 20.0;
     const AtomCollection fits = collect_unit_cell_atoms(full, CellSetting{});
@@ -89,6 +89,13 @@ TEST(UnitCellAtoms, HoldsTheTablesExactlyAndRefusesOneMore)
     const AtomCollection refused = collect_unit_cell_atoms(one_element_more, CellSetting{});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error.rfind("11 elements (E0, E1,", 0), 0u) << refused.error;
+
+    // The coherent model's limits take what the tables cannot, up to 1024 in all.
+    const CifLimits coherent{100, 1024, 1024};
+    EXPECT_TRUE(collect_unit_cell_atoms(one_element_more, CellSetting{}, coherent).ok);
+    std::vector<SiteImages> crowded = {{"X", "E", 6, row(20)}};
+    EXPECT_EQ(collect_unit_cell_atoms(crowded, CellSetting{}, CifLimits{100, 1024, 19}).error,
+              "20 atoms in the unit cell; at most 19 atoms in all can be entered");
 }
 
 }  // namespace
