@@ -59,6 +59,7 @@ int main(int argc, char** argv)
         OutputFile& file;
     } outputs[] = {
         {"--peaks", options.peaks_path, s.peaks_csv},
+        {"--xy", options.xy_path, s.trace_xy},
     };
     for (const auto& o : outputs) {
         if (o.path.empty())

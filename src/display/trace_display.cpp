@@ -1,5 +1,23 @@
 #include "display/trace_display.h"
 
-// The graphics plot, the peak browser and the closing screen are not built
-// yet; until they are, a run with peaks ends once the report is complete.
-void run_trace_display(RunState&) {}
+#include "display/peak_browser.h"
+#include "display/plot_frame.h"
+#include "display/trace_drawing.h"
+#include "display/trace_synthesis.h"
+#include "display/trace_xy.h"
+#include "platform/platform.h"
+
+void run_trace_display(RunState& s)
+{
+    draw_plot_frame(s);
+    build_trace_profile(s);
+    smooth_trace_profile(s.trace);
+    draw_trace(s);
+    if (output_file_wanted(s.trace_xy))
+        write_trace_xy(s);
+    browse_peaks(s);
+    // The transcript keeps the plot as the browser left it.
+    platform_snapshot(*s.console.platform);
+    // Closing screen: the thank-you screen and its tune are shown from here
+    // once they exist; until then the run ends with the plot.
+}

@@ -12,15 +12,16 @@ struct ValueOption {
 
 constexpr ValueOption kValueOptions[] = {
     {"--peaks", &Options::peaks_path},
+    {"--xy", &Options::xy_path},
 };
 
 }  // namespace
 
-const char* usage_line() { return "usage: xrdtrace [--peaks FILE] [-h|--help] [--version]\n"; }
+const char* usage_line() { return "usage: xrdtrace [--peaks FILE] [--xy FILE] [-h|--help] [--version]\n"; }
 
 const char* usage_text()
 {
-    return "usage: xrdtrace [--peaks FILE] [-h|--help] [--version]\n"
+    return "usage: xrdtrace [--peaks FILE] [--xy FILE] [-h|--help] [--version]\n"
            "\n"
            "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
            "the unit cell and the atoms in it; the peak list goes to the report file\n"
@@ -33,6 +34,8 @@ const char* usage_text()
            "options:\n"
            "  --peaks FILE  also write the ordered peak list in full precision to FILE,\n"
            "                as CSV\n"
+           "  --xy FILE     also write the smoothed simulated trace to FILE as two\n"
+           "                columns, 2theta in degrees and intensity\n"
            "  -h, --help    show this text and exit\n"
            "  --version     show the version and exit\n"
            "\n"

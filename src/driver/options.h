@@ -8,6 +8,7 @@ struct Options {
     bool help = false;
     bool version = false;
     std::string peaks_path;  // --peaks FILE
+    std::string xy_path;     // --xy FILE
 };
 
 struct ParsedOptions {

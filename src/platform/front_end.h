@@ -43,4 +43,7 @@ struct FrontEnd {
     virtual void transcript(std::string_view text) = 0;
     // True when the line editor should redraw after every key.
     virtual bool interactive() const = 0;
+    // The graphics screen as it stands when the peak browser ends, for the
+    // transcript; a terminal has already shown it and does nothing.
+    virtual void snapshot(const Screen&) {}
 };

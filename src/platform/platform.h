@@ -41,6 +41,15 @@ std::string platform_read_line(Platform& p, const std::string& prompt_text);
 // The next key without waiting; empty when none is queued.
 Key platform_read_key(Platform& p);
 
+// The key read of a polling loop that has nothing else to do between reads:
+// the next queued key, or, when none is queued, the screen is shown and the
+// read blocks until a key arrives (it never spins). Empty only once input
+// has ended.
+Key platform_poll_key(Platform& p);
+
+// Hands the screen as it stands to the front end for the transcript.
+void platform_snapshot(Platform& p);
+
 // Waits until a key is queued or the given number of whole seconds passed
 // (0: no time limit). The key stays queued. Returns at once when input has
 // ended.
