@@ -12,11 +12,12 @@ __extension__ typedef __int128 Wide;
 
 // End pixels within this bound are walked exactly as given. Beyond it (only
 // absurd heights reach it: a trace of 1e30, an infinity) the segment is
-// first cut to a square of half that size around the screen, so that no
-// walk can take unbounded time and the integer arithmetic cannot overflow.
+// first cut to a square of half that size around the screen, so that the
+// walk's integer arithmetic cannot overflow. The walk itself never takes
+// more passes than the viewport has columns or rows.
 constexpr double kExactBound = 1125899906842624.0;  // 2^50
 constexpr double kCutHalfSide = 562949953421312.0;  // 2^49
-constexpr double kInfinityStandIn = 1152921504606846976.0;  // 2^60
+constexpr double kFarLimit = 1152921504606846976.0;  // 2^60
 
 // The viewport as far as it lies on the screen.
 struct Clip {
@@ -52,39 +53,44 @@ void put_world_pixel(Screen& s, double x, double y, uint8_t colour)
     put(s, static_cast<long long>(p.x), static_cast<long long>(p.y), colour);
 }
 
-double tame_infinity(double v) { return std::isinf(v) ? std::copysign(kInfinityStandIn, v) : v; }
+// Coordinates beyond this (and infinities) are held at it before a cut, so
+// that differences of coordinates stay finite.
+double tame(double v) { return std::clamp(v, -kFarLimit, kFarLimit); }
 
-// Liang-Barsky: cuts the segment to the square |x|, |y| <= h; false when it
-// misses the square.
+// Cohen-Sutherland: cuts the segment to the square |x|, |y| <= h, putting a
+// cut end exactly on the edge it crosses; false when the segment misses the
+// square.
 bool cut_to_square(double& x0, double& y0, double& x1, double& y1, double h)
 {
-    const double dx = x1 - x0, dy = y1 - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 + h, h - x0, y0 + h, h - y0};
-    double t0 = 0, t1 = 1;
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0) {
-            if (q[k] < 0)
-                return false;
-            continue;
-        }
-        const double r = q[k] / p[k];
-        if (p[k] < 0) {
-            if (r > t1)
-                return false;
-            t0 = std::max(t0, r);
+    enum : unsigned { kLeft = 1, kRight = 2, kBelow = 4, kAbove = 8 };
+    const auto code = [h](double x, double y) {
+        return (x < -h ? kLeft : 0u) | (x > h ? kRight : 0u) | (y < -h ? kBelow : 0u) | (y > h ? kAbove : 0u);
+    };
+    for (int cut = 0; cut < 8; ++cut) {
+        const unsigned c0 = code(x0, y0), c1 = code(x1, y1);
+        if ((c0 | c1) == 0)
+            break;
+        if ((c0 & c1) != 0)
+            return false;
+        const bool first = c0 != 0;
+        const unsigned c = first ? c0 : c1;
+        double x, y;
+        if (c & (kAbove | kBelow)) {
+            y = (c & kAbove) ? h : -h;
+            x = x0 + (x1 - x0) * (y - y0) / (y1 - y0);
         } else {
-            if (r < t0)
-                return false;
-            t1 = std::min(t1, r);
+            x = (c & kRight) ? h : -h;
+            y = y0 + (y1 - y0) * (x - x0) / (x1 - x0);
         }
+        (first ? x0 : x1) = x;
+        (first ? y0 : y1) = y;
     }
-    const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
-    const double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
-    x0 = round_half_even(nx0);
-    y0 = round_half_even(ny0);
-    x1 = round_half_even(nx1);
-    y1 = round_half_even(ny1);
+    if ((code(x0, y0) | code(x1, y1)) != 0)
+        return false;
+    x0 = round_half_even(x0);
+    y0 = round_half_even(y0);
+    x1 = round_half_even(x1);
+    y1 = round_half_even(y1);
     return true;
 }
 
@@ -218,12 +224,12 @@ void draw_pixel_line(Screen& s, double x0, double y0, double x1, double y1, uint
     const Clip c = drawable_area(s);
     if (c.left > c.right || c.top > c.bottom)
         return;
-    x0 = tame_infinity(x0);
-    y0 = tame_infinity(y0);
-    x1 = tame_infinity(x1);
-    y1 = tame_infinity(y1);
     const auto beyond = [](double v) { return std::fabs(v) > kExactBound; };
     if (beyond(x0) || beyond(y0) || beyond(x1) || beyond(y1)) {
+        x0 = tame(x0);
+        y0 = tame(y0);
+        x1 = tame(x1);
+        y1 = tame(y1);
         if (!cut_to_square(x0, y0, x1, y1, kCutHalfSide))
             return;
     }
