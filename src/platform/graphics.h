@@ -44,8 +44,9 @@ PixelPosition world_to_pixel(const GraphicsState& g, double x, double y);
 // pixels included; only pixels inside the viewport are set.
 void draw_line(Screen& s, double xa, double ya, double xb, double yb);
 
-// The same between two pixels given directly (used by draw_line; exposed so
-// that the walk can be checked on its own).
+// The same between two pixels given directly as whole numbers (used by
+// draw_line; exposed so that the walk can be checked on its own). NaN ends
+// draw nothing.
 void draw_pixel_line(Screen& s, double x0, double y0, double x1, double y1, uint8_t colour);
 
 // Sets the pixel of a world point to the foreground colour, or resets it to

@@ -11,19 +11,19 @@
 
 namespace {
 
-struct PeakSpec {
+struct TestPeak {
     float primary_angle, secondary_angle, intensity_1, intensity_2;
 };
 
 // A run state holding the given peaks in the given order, copper radiation,
 // the strongest primary intensity as maxI.
-std::unique_ptr<RunState> with_peaks(std::initializer_list<PeakSpec> peaks, float lambda1 = 1.540562f)
+std::unique_ptr<RunState> with_peaks(std::initializer_list<TestPeak> peaks, float lambda1 = 1.540562f)
 {
     auto s = std::make_unique<RunState>();
     s->pi = static_cast<float>(4.0 * std::atan(1.0));
     s->radiation = {lambda1, 1.54439f};
     int16_t n = 0;
-    for (const PeakSpec& p : peaks) {
+    for (const TestPeak& p : peaks) {
         Peak& e = s->peaks[static_cast<size_t>(++n)];
         e.two_theta_1 = p.primary_angle;
         e.two_theta_2 = p.secondary_angle;
@@ -94,7 +94,7 @@ TEST(TraceProfile, NeighbouringPeaks)
 {
     const struct Case {
         const char* what;
-        PeakSpec first, second;
+        TestPeak first, second;
         int draws;
     } cases[] = {
         // Equal angles: the second adds its height and the base once more.
