@@ -96,6 +96,7 @@ int main(int argc, char** argv)
     } outputs[] = {
         {"--peaks", options.peaks_path, s.peaks_csv},
         {"--wav", options.wav_path, s.tune_wav},
+        {"--xy", options.xy_path, s.trace_xy},
     };
     for (const auto& o : outputs) {
         if (o.path.empty())

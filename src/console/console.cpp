@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "console/number_text.h"
+#include "platform/graphics.h"
 #include "platform/platform.h"
 
 namespace {
@@ -112,10 +113,10 @@ void set_text_screen(Console& s)
 {
     Screen& sc = s.platform->screen;
     if (sc.mode != ScreenMode::Text) {
-        // Leaving a graphics mode: the text screen starts empty.
+        // Leaving a graphics mode discards the plot: the text screen starts
+        // empty, in the colours last set.
         const uint8_t fg = sc.text.fg, bg = sc.text.bg;
-        sc.mode = ScreenMode::Text;
-        sc.text = make_text_grid(mode_text_rows(ScreenMode::Text), kTextColumns);
+        set_screen_mode(sc, ScreenMode::Text);
         sc.text.fg = fg;
         sc.text.bg = bg;
     }

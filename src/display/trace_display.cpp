@@ -1,7 +1,23 @@
 #include "display/trace_display.h"
 
 #include "display/closing_screen.h"
+#include "display/peak_browser.h"
+#include "display/plot_frame.h"
+#include "display/trace_drawing.h"
+#include "display/trace_synthesis.h"
+#include "display/trace_xy.h"
+#include "platform/platform.h"
 
-// The graphics plot and the peak browser are not built yet; until they are,
-// a run with peaks goes from the report to the closing screen.
-void run_trace_display(RunState& s) { show_closing_screen(s); }
+void run_trace_display(RunState& s)
+{
+    draw_plot_frame(s);
+    build_trace_profile(s);
+    smooth_trace_profile(s.trace);
+    draw_trace(s);
+    if (output_file_wanted(s.trace_xy))
+        write_trace_xy(s);
+    browse_peaks(s);
+    // The transcript keeps the plot as the browser left it.
+    platform_snapshot(*s.console.platform);
+    show_closing_screen(s);
+}

@@ -16,15 +16,21 @@ constexpr ValueOption kValueOptions[] = {
     {"--cif", &Options::cif_path},
     {"--target", &Options::target},
     {"--wavelengths", &Options::wavelengths},
+    {"--xy", &Options::xy_path},
 };
 
 }  // namespace
 
-const char* usage_line() { return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--wav FILE] [--coherent] [-h|--help] [--version]\n"; }
+const char* usage_line()
+{
+    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--xy FILE] [--png FILE]\n"
+           "               [--wav FILE] [--coherent] [-h|--help] [--version]\n";
+}
 
 const char* usage_text()
 {
-    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--wav FILE] [--coherent] [-h|--help] [--version]\n"
+    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--xy FILE] [--png FILE]\n"
+           "               [--wav FILE] [--coherent] [-h|--help] [--version]\n"
            "\n"
            "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
            "the unit cell and the atoms in it; the peak list goes to the report file\n"
@@ -43,6 +49,8 @@ const char* usage_text()
            "                answer the target menu with two wavelengths in angstroms\n"
            "  --peaks FILE  also write the ordered peak list in full precision to FILE,\n"
            "                as CSV\n"
+           "  --xy FILE     also write the smoothed simulated trace to FILE as two\n"
+           "                columns, 2theta in degrees and intensity\n"
            "  --wav FILE    also write the closing tune as a WAV file (16-bit mono PCM,\n"
            "                44,100 samples per second)\n"
            "  --coherent    the coherent model: one structure factor over every atom,\n"

@@ -13,6 +13,7 @@ struct Options {
     std::string cif_path;    // --cif FILE
     std::string target;      // --target NAME
     std::string wavelengths; // --wavelengths L1,L2
+    std::string xy_path;     // --xy FILE
 };
 
 struct ParsedOptions {

@@ -155,6 +155,7 @@ int run_program(RunState& s)
     // An output whose content was never known leaves no file behind.
     output_file_discard(s.peaks_csv);
     output_file_discard(s.tune_wav);
+    output_file_discard(s.trace_xy);
     if (status == 0 && s.output_failed)
         status = 1;
     return status;

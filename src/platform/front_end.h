@@ -53,4 +53,7 @@ struct FrontEnd {
         (void)samples;
         (void)rate;
     }
+    // The graphics screen as it stands when the peak browser ends, for the
+    // transcript; a terminal has already shown it and does nothing.
+    virtual void snapshot(const Screen&) {}
 };

@@ -165,6 +165,25 @@ Key platform_read_key(Platform& p)
     return k;
 }
 
+Key platform_poll_key(Platform& p)
+{
+    while (p.keys.empty()) {
+        if (p.front)
+            p.front->present(p.screen);
+        if (!fetch(p, -1))
+            return {};
+    }
+    Key k = p.keys.front();
+    p.keys.pop_front();
+    return k;
+}
+
+void platform_snapshot(Platform& p)
+{
+    if (p.front)
+        p.front->snapshot(p.screen);
+}
+
 void platform_wait(Platform& p, int seconds)
 {
     const long long deadline = platform_now_ms() + 1000LL * seconds;

@@ -49,6 +49,14 @@ Key platform_read_key(Platform& p);
 // program goes on at once. Returns the samples it plays (empty for a text
 // that does not read as a tune).
 std::vector<int16_t> platform_play_tune(Platform& p, std::string_view macro);
+// The key read of a polling loop that has nothing else to do between reads:
+// the next queued key, or, when none is queued, the screen is shown and the
+// read blocks until a key arrives (it never spins). Empty only once input
+// has ended.
+Key platform_poll_key(Platform& p);
+
+// Hands the screen as it stands to the front end for the transcript.
+void platform_snapshot(Platform& p);
 
 // Waits until a key is queued or the given number of whole seconds passed
 // (0: no time limit). The key stays queued. Returns at once when input has

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/cell_view.h"
+
 ScriptedFrontEnd::ScriptedFrontEnd(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
 
 ScriptedFrontEnd::ScriptedFrontEnd(std::string input) : pending_(std::move(input)) {}
@@ -63,9 +65,18 @@ bool ScriptedFrontEnd::fetch_keys(std::deque<Key>& queue, int timeout_ms)
 
 void ScriptedFrontEnd::transcript(std::string_view text)
 {
+    if (!text.empty())
+        line_open_ = text.back() != '\n';
     transcript_text.append(text);
     if (out_fd_ >= 0 && transcript_text.size() >= 8192)
         flush();
+}
+
+void ScriptedFrontEnd::snapshot(const Screen& screen)
+{
+    if (line_open_)
+        transcript("\n");
+    transcript(screen_text(screen));
 }
 
 void ScriptedFrontEnd::flush()

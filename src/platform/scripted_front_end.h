@@ -19,6 +19,8 @@ struct ScriptedFrontEnd : FrontEnd {
     void present(const Screen&) override {}
     void transcript(std::string_view text) override;
     bool interactive() const override { return false; }
+    // The screen by the cell rule, starting on a line of its own.
+    void snapshot(const Screen& screen) override;
     void flush();
 
     std::string transcript_text;
@@ -30,4 +32,5 @@ private:
     std::string pending_;  // input given as a string, not yet queued
     bool ended_ = false;
     bool after_cr_ = false;  // a CR was the last byte: a LF right after it is part of the same Enter
+    bool line_open_ = false;  // the transcript's current line holds text
 };

@@ -107,8 +107,39 @@ struct TriclinicCoefficients {
     float s11 = 0, s22 = 0, s33 = 0, s12 = 0, s23 = 0, s13 = 0;
 };
 
-constexpr int16_t kTraceColumns = 561;
-using TraceProfile = std::array<float, kTraceColumns>;
+// The simulated trace, one value per plot column. Columns 0 to 560 are the
+// plot; a peak block and its base reach three columns either side of the
+// peak column, so the profile also holds the columns -3 to -1 and 561 to 563,
+// where the blocks of peaks near 0 or 180 degrees are written and read like
+// any others. Nothing outside 0 to 560 is drawn, exported or browsed.
+constexpr int16_t kTraceFirstColumn = -3;
+constexpr int16_t kTraceLastColumn = 563;
+constexpr int16_t kTraceLastDrawn = 560;
+struct TraceProfile {
+    std::array<float, kTraceLastColumn - kTraceFirstColumn + 1> stored{};
+};
+
+// P(c): the value of column c; 0 for a column the profile does not hold.
+inline float trace_value(const TraceProfile& t, int c)
+{
+    if (c < kTraceFirstColumn || c > kTraceLastColumn)
+        return 0;
+    return t.stored[static_cast<size_t>(c - kTraceFirstColumn)];
+}
+
+// Sets P(c); a column the profile does not hold is left alone.
+inline void set_trace_value(TraceProfile& t, int c, float v)
+{
+    if (c < kTraceFirstColumn || c > kTraceLastColumn)
+        return;
+    t.stored[static_cast<size_t>(c - kTraceFirstColumn)] = v;
+}
+
+// The program's own 24-bit linear congruential generator. It starts from a
+// fixed state and is never seeded, so the same input draws the same trace.
+struct NoiseGenerator {
+    uint32_t state = 0x050000;
+};
 
 struct RunState {
     float pi = 0;  // 4 * arctan 1 rounded to single
@@ -149,7 +180,7 @@ struct RunState {
 
     // Trace display
     TraceProfile trace{};
-    uint32_t noise_state = 0x050000;
+    NoiseGenerator noise;
     std::string last_key;
 
     // Where the run writes: the platform (screen, keyboard, clock) and the
@@ -160,6 +191,7 @@ struct RunState {
     // Files named by options; each is written once its content is known.
     OutputFile peaks_csv;  // --peaks FILE
     OutputFile tune_wav;   // --wav FILE
+    OutputFile trace_xy;   // --xy FILE
     // An output file could not be written: the run ends with a failure
     // status once everything else is done.
     bool output_failed = false;

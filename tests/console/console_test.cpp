@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "driver/program.h"
+#include "platform/graphics.h"
 #include "support/harness.h"
 #include "support/text.h"
 
@@ -190,6 +191,42 @@ TEST(ConsoleWait, AKeyEndsTheWaitAndStaysQueuedForTheNextEntry)
     ASSERT_FALSE(h.platform.keys.empty());
     EXPECT_EQ(h.platform.keys.front(), "3");
     EXPECT_EQ(prompt_whole(h.s.console, "?"), 3);
+}
+
+TEST(ConsoleGraphics, PrintingUsesTheThirtyRowGridOfTheHighResolutionMode)
+{
+    Harness h("");
+    set_screen_mode(h.platform.screen, ScreenMode::Graphics640x480);
+    set_cursor(h.s.console, 30, 76);
+    print_item(h.s.console, "bottom", Ending::Join);
+    // Six characters do not fit in columns 76 to 80: a line end from row 30
+    // scrolls rows 1 to 29, and the item stands on row 29.
+    EXPECT_EQ(h.row(29), pad("bottom", 80));
+    EXPECT_EQ(h.grid().row, 29);
+    set_cursor(h.s.console, 27, 1);
+    print_item(h.s.console, "a=", Ending::Join);
+    print_item(h.s.console, 5.0f, Ending::NextZone);
+    print_item(h.s.console, int16_t{7}, Ending::EndOfLine);
+    EXPECT_EQ(h.row(27), pad(pad("a= 5", 14) + " 7", 80));
+    EXPECT_EQ(h.grid().row, 28);
+    // Text in graphics mode has the mode's default colours.
+    EXPECT_EQ(h.cell(27, 1).fg, 15);
+}
+
+TEST(ConsoleGraphics, TheTextScreenDiscardsThePlotAndStartsEmpty)
+{
+    Harness h("");
+    Screen& sc = h.platform.screen;
+    set_screen_mode(sc, ScreenMode::Graphics640x200);
+    draw_line(sc, 0, 0, 100, 100);
+    set_cursor(h.s.console, 4, 2);
+    print_item(h.s.console, "peak", Ending::EndOfLine);
+    set_text_screen(h.s.console);
+    EXPECT_EQ(sc.mode, ScreenMode::Text);
+    EXPECT_TRUE(sc.pixels.colour.empty());
+    EXPECT_EQ(sc.text.rows, 25);
+    for (int16_t r = 1; r <= 25; ++r)
+        EXPECT_EQ(h.row(r), std::string(80, ' ')) << r;
 }
 
 }  // namespace

@@ -99,6 +99,28 @@ TEST(OutputOptions, UnknownOptionsAndMissingValuesAreUsageErrors)
     const BinaryRun help = run_binary("", {"-h"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--peaks FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--xy FILE"), std::string::npos);
+}
+
+TEST(OutputOptions, TheTraceFileIsWrittenOnlyForARunWithAPlot)
+{
+    // The error screen replaces the plot: no trace file, an old one stays.
+    const BinaryRun none = run_binary(fixture("tiny_cell.in"), {"--xy", "t.xy"}, "echo old > t.xy");
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(read_file(none.dir / "t.xy"), "old\n");
+    // A run that ends at a prompt leaves none.
+    const BinaryRun early = run_binary("1\n\n\n\n5.431\n", {"--xy=t.xy"});
+    EXPECT_FALSE(fs::exists(early.dir / "t.xy"));
+    // A failed write: the run goes on, the report is complete, status 1.
+    const BinaryRun full = run_binary(fixture("iron_bcc.in"), {"--xy", "/dev/full", "--peaks", "p.csv"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.report, fixture("iron_bcc.trace.dat"));
+    EXPECT_NE(full.err.find("cannot write /dev/full (--xy): No space left on device"), std::string::npos) << full.err;
+    EXPECT_TRUE(fs::exists(full.dir / "p.csv"));
+    // A path that cannot be created is refused before the first prompt.
+    const BinaryRun refused = run_binary(fixture("iron_bcc.in"), {"--xy", "no/such/dir/t.xy"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
 }
 
 }  // namespace

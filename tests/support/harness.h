@@ -10,13 +10,14 @@
 #include "platform/platform.h"
 #include "platform/scripted_front_end.h"
 
-struct Harness {
-    ScriptedFrontEnd front;
+template <class Front = ScriptedFrontEnd>
+struct BasicHarness {
+    Front front;
     Platform platform;
     RunState s;
     MemoryFile report_file;
 
-    explicit Harness(std::string input) : front(std::move(input))
+    explicit BasicHarness(std::string input) : front(std::move(input))
     {
         platform.front = &front;
         s.console.platform = &platform;
@@ -24,8 +25,8 @@ struct Harness {
         s.report_path = report_file.path();
         s.pi = static_cast<float>(4.0 * std::atan(1.0));
     }
-    Harness(const Harness&) = delete;
-    Harness& operator=(const Harness&) = delete;
+    BasicHarness(const BasicHarness&) = delete;
+    BasicHarness& operator=(const BasicHarness&) = delete;
 
     const std::string& transcript() const { return front.transcript_text; }
     TextGrid& grid() { return platform.screen.text; }
@@ -33,3 +34,5 @@ struct Harness {
     const Cell& cell(int16_t r, int16_t c) const { return grid_cell(platform.screen.text, r, c); }
     std::string report() const { return report_file.contents(); }
 };
+
+using Harness = BasicHarness<>;

@@ -1,0 +1,74 @@
+#include "display/peak_browser.h"
+
+#include "display/trace_synthesis.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The marker is a pixel 5 height units above the trace at the peak column;
+// the pixel 7 units above is cleared on every pass.
+constexpr double kMarkerLift = 5;
+constexpr double kClearLift = 7;
+
+struct Marker {
+    double x = 0;
+    double h = 0;
+};
+
+Marker marker_of(const RunState& s, int16_t n)
+{
+    const int16_t p = trace_column(s.peaks[static_cast<size_t>(n)].two_theta_1);
+    return {static_cast<double>(p), static_cast<double>(trace_value(s.trace, p))};
+}
+
+void show_peak_line(RunState& s, int16_t n)
+{
+    // Written over the line before without clearing the row.
+    set_cursor(s.console, 4, 2);
+    print_item(s.console, s.peaks[static_cast<size_t>(n)].line, Ending::EndOfLine);
+}
+
+}  // namespace
+
+void browse_peaks(RunState& s)
+{
+    Platform& p = *s.console.platform;
+    Screen& sc = p.screen;
+    const int16_t count = peak_number(s);
+
+    set_cursor(s.console, 23, 1);
+    print_item(s.console, "SYSTEM=", Ending::Join);
+    print_item(s.console, s.crystal_system, Ending::EndOfLine);
+
+    int16_t current = 1;
+    show_peak_line(s, current);
+    s.last_key.clear();
+    while (s.last_key != " ") {
+        const Marker m = marker_of(s, current);
+        reset_pixel(sc, m.x, m.h + kClearLift);
+        set_pixel(sc, m.x, m.h + kMarkerLift);
+
+        // The loop has nothing to do until a key arrives, so it waits for
+        // one. Input that has ended acts as the space bar.
+        s.last_key = platform_poll_key(p);
+        if (s.last_key.empty() && p.input_ended)
+            s.last_key.assign(1, ' ');
+
+        int16_t step = 0;
+        if (s.last_key == "," || s.last_key == "<")
+            step = -1;
+        else if (s.last_key == "." || s.last_key == ">")
+            step = 1;
+        if (step == 0)
+            continue;
+        reset_pixel(sc, m.x, m.h + kMarkerLift);
+        reset_pixel(sc, m.x, m.h + kClearLift);
+        current = static_cast<int16_t>(current + step);
+        if (current == 0)
+            current = count;
+        else if (current > count)
+            current = 1;
+        show_peak_line(s, current);
+    }
+}

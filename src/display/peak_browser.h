@@ -1,0 +1,10 @@
+// The peak browser: steps through the ordered peaks with "," or "<" and "."
+// or ">", wrapping at both ends, shows the current peak's line at the top and
+// marks it on the trace; the space bar ends it.
+#pragma once
+
+#include "state/run_state.h"
+
+// Runs the key loop until a space is read; the last key read stays in
+// s.last_key. Reads the peaks and the profile, changes neither.
+void browse_peaks(RunState& s);

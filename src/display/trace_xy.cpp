@@ -1,0 +1,42 @@
+#include "display/trace_xy.h"
+
+#include <cstdio>
+
+#include "console/number_text.h"
+#include "display/trace_synthesis.h"
+
+namespace {
+
+// A wavelength's number text without the sign blank.
+std::string wavelength_text(float v)
+{
+    std::string t = number_text(v);
+    if (!t.empty() && t[0] == ' ')
+        t.erase(0, 1);
+    return t;
+}
+
+}  // namespace
+
+std::string trace_xy_text(const RunState& s)
+{
+    std::string out = "# xrdtrace simulated trace: lambda1 " + wavelength_text(s.radiation.primary) + " A, lambda2 " +
+                      wavelength_text(s.radiation.secondary) + " A; columns: 2theta (degrees), intensity\n";
+    char line[64];
+    for (int16_t c = 1; c <= kTraceLastDrawn; ++c) {
+        // Column c lies at c / 3.1111 degrees.
+        const double angle = c / static_cast<double>(kColumnsPerDegree);
+        std::snprintf(line, sizeof line, "%.5f %.9g\n", angle, static_cast<double>(trace_value(s.trace, c)));
+        out += line;
+    }
+    return out;
+}
+
+void write_trace_xy(RunState& s)
+{
+    const std::string failure = output_file_commit(s.trace_xy, trace_xy_text(s));
+    if (!failure.empty()) {
+        s.deferred_messages += "xrdtrace: " + failure + "\n";
+        s.output_failed = true;
+    }
+}

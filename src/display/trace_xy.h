@@ -1,0 +1,14 @@
+// The smoothed trace as two-column text (option --xy FILE).
+#pragma once
+
+#include <string>
+
+#include "state/run_state.h"
+
+// A comment line naming both wavelengths, then "2theta intensity" for the
+// columns 1 to 560; line feeds.
+std::string trace_xy_text(const RunState& s);
+
+// Writes trace_xy_text to the file of --xy. A failure does not stop the run:
+// the reason is kept for standard error and the run ends with status 1.
+void write_trace_xy(RunState& s);

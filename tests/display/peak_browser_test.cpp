@@ -1,0 +1,131 @@
+// The peak browser: stepping with wrap-around, ignored keys, the line over
+// the older one, the marker pixels and the end of the key loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/peak_browser.h"
+#include "display/plot_frame.h"
+#include "display/trace_synthesis.h"
+#include "platform/graphics.h"
+#include "support/harness.h"
+#include "support/text.h"
+
+namespace {
+
+// Peak angles whose columns are 62 (20 degrees, on the long tick's pixel
+// column 79), 200 and 400.
+const float kAngles[] = {20.0f, 64.5f, 128.7f};
+const char* const kLines[] = {"   20        20.05      1 1 1       100", "   64.5   x", "  128.7     128.9      2 2 2 7"};
+
+struct Browser {
+    Harness h;
+    explicit Browser(const std::string& keys, int16_t peaks = 3, float height = 68) : h(keys)
+    {
+        h.s.cell = {5, 5, 5, 90, 90, 90};
+        h.s.crystal_system = "cubic";
+        for (int16_t n = 1; n <= peaks; ++n) {
+            h.s.peaks[static_cast<size_t>(n)].two_theta_1 = kAngles[n - 1];
+            h.s.peaks[static_cast<size_t>(n)].line = kLines[n - 1];
+        }
+        h.s.peak_count = peaks;
+        for (int c = 0; c <= 560; ++c)
+            set_trace_value(h.s.trace, c, height);
+        draw_plot_frame(h.s);
+    }
+    bool lit_at(double x, double y) const
+    {
+        const Screen& sc = h.platform.screen;
+        const PixelPosition p = world_to_pixel(sc.graphics, x, y);
+        return sc.pixels.colour[static_cast<size_t>(p.y) * 640 + static_cast<size_t>(p.x)] != 0;
+    }
+    // Which peaks show their marker 5 units above the trace (at height 68).
+    std::vector<int> markers() const
+    {
+        std::vector<int> on;
+        for (int n = 1; n <= peak_number(h.s); ++n)
+            if (lit_at(trace_column(kAngles[n - 1]), 73))
+                on.push_back(n);
+        return on;
+    }
+};
+
+TEST(PeakBrowser, StepsBothWaysWrappingAtTheEnds)
+{
+    const struct Case {
+        const char* keys;
+        int marked;
+        std::string row4;
+    } cases[] = {
+        {" ", 1, kLines[0]},
+        {"<", 3, kLines[2] + std::string(kLines[0]).substr(30)},  // the end of the longer line stays
+        {"<>", 1, kLines[0]},
+        {">>>", 1, kLines[0]},
+        {".", 2, kLines[1] + std::string(kLines[0]).substr(11)},
+        {",,", 2, kLines[1] + std::string(kLines[2]).substr(11) + std::string(kLines[0]).substr(30)},
+        {"x\rq9>A[<", 1, kLines[0]},  // other keys, Enter among them, change nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Browser b(std::string(c.keys) + " ");
+        browse_peaks(b.h.s);
+        EXPECT_EQ(b.markers(), std::vector<int>{c.marked});
+        EXPECT_EQ(trimmed(b.h.row(4)), " " + c.row4);
+        EXPECT_EQ(b.h.s.last_key, " ");
+    }
+}
+
+TEST(PeakBrowser, KeysWithoutACharacterAreIgnored)
+{
+    Browser b("");
+    for (const Key& k : {keys::left, keys::right, keys::up, keys::other})
+        b.h.platform.keys.push_back(k);
+    b.h.platform.keys.push_back(">");
+    b.h.platform.keys.push_back(" ");
+    b.h.platform.keys.push_back(">");  // after the space: never read
+    browse_peaks(b.h.s);
+    EXPECT_EQ(b.markers(), std::vector<int>{2});
+    EXPECT_EQ(b.h.platform.keys.size(), 1u);
+}
+
+TEST(PeakBrowser, ASinglePeakStaysAndItsLineIsPrintedAgain)
+{
+    Browser b(",. ", 1);
+    browse_peaks(b.h.s);
+    EXPECT_EQ(b.markers(), std::vector<int>{1});
+    EXPECT_EQ(count_of(b.h.transcript(), kLines[0]), 3u);
+}
+
+TEST(PeakBrowser, TheClearedPixelErasesAGridDotForGood)
+{
+    // Trace height 68 at column 62: the pixel 7 units above is the grid dot
+    // at height 75 of the 20-degree tick.
+    Browser b("> ");
+    ASSERT_TRUE(b.lit_at(62, 75));
+    browse_peaks(b.h.s);
+    EXPECT_FALSE(b.lit_at(62, 75)) << "erased, and not restored when the browser moved on";
+    EXPECT_FALSE(b.lit_at(62, 73)) << "the marker left with its peak";
+    EXPECT_TRUE(b.lit_at(200, 73));
+}
+
+TEST(PeakBrowser, EndOfInputActsAsTheSpaceBar)
+{
+    Browser b("<");
+    browse_peaks(b.h.s);
+    EXPECT_EQ(b.h.s.last_key, " ");
+    EXPECT_EQ(b.markers(), std::vector<int>{3});
+    EXPECT_EQ(trimmed(b.h.row(23)).substr(0, 12), "SYSTEM=cubic");
+}
+
+TEST(PeakBrowser, AMarkerAboveTheWindowIsNotDrawnButTheKeysWork)
+{
+    Browser b("> ", 3, 178);
+    browse_peaks(b.h.s);
+    const std::vector<uint8_t>& px = b.h.platform.screen.pixels.colour;
+    Browser frame_only("", 3, 178);
+    EXPECT_EQ(px, frame_only.h.platform.screen.pixels.colour);
+    EXPECT_EQ(trimmed(b.h.row(4)), " " + std::string(kLines[1]) + std::string(kLines[0]).substr(11));
+}
+
+}  // namespace
