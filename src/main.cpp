@@ -97,6 +97,7 @@ int main(int argc, char** argv)
         {"--peaks", options.peaks_path, s.peaks_csv},
         {"--wav", options.wav_path, s.tune_wav},
         {"--xy", options.xy_path, s.trace_xy},
+        {"--png", options.png_path, s.plot_png},
     };
     for (const auto& o : outputs) {
         if (o.path.empty())

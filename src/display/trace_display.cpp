@@ -3,6 +3,7 @@
 #include "display/closing_screen.h"
 #include "display/peak_browser.h"
 #include "display/plot_frame.h"
+#include "display/plot_image.h"
 #include "display/trace_drawing.h"
 #include "display/trace_synthesis.h"
 #include "display/trace_xy.h"
@@ -19,5 +20,7 @@ void run_trace_display(RunState& s)
     browse_peaks(s);
     // The transcript keeps the plot as the browser left it.
     platform_snapshot(*s.console.platform);
+    if (output_file_wanted(s.plot_png))
+        write_plot_image(s);
     show_closing_screen(s);
 }

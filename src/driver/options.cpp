@@ -17,6 +17,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--target", &Options::target},
     {"--wavelengths", &Options::wavelengths},
     {"--xy", &Options::xy_path},
+    {"--png", &Options::png_path},
 };
 
 }  // namespace
@@ -51,6 +52,8 @@ const char* usage_text()
            "                as CSV\n"
            "  --xy FILE     also write the smoothed simulated trace to FILE as two\n"
            "                columns, 2theta in degrees and intensity\n"
+           "  --png FILE    also write the plot as the peak browser leaves it as a PNG\n"
+           "                picture (640 x 400, or 640 x 480 in the high-resolution mode)\n"
            "  --wav FILE    also write the closing tune as a WAV file (16-bit mono PCM,\n"
            "                44,100 samples per second)\n"
            "  --coherent    the coherent model: one structure factor over every atom,\n"

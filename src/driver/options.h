@@ -14,6 +14,7 @@ struct Options {
     std::string target;      // --target NAME
     std::string wavelengths; // --wavelengths L1,L2
     std::string xy_path;     // --xy FILE
+    std::string png_path;    // --png FILE
 };
 
 struct ParsedOptions {

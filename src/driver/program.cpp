@@ -156,6 +156,7 @@ int run_program(RunState& s)
     output_file_discard(s.peaks_csv);
     output_file_discard(s.tune_wav);
     output_file_discard(s.trace_xy);
+    output_file_discard(s.plot_png);
     if (status == 0 && s.output_failed)
         status = 1;
     return status;

@@ -192,6 +192,7 @@ struct RunState {
     OutputFile peaks_csv;  // --peaks FILE
     OutputFile tune_wav;   // --wav FILE
     OutputFile trace_xy;   // --xy FILE
+    OutputFile plot_png;   // --png FILE
     // An output file could not be written: the run ends with a failure
     // status once everything else is done.
     bool output_failed = false;

@@ -1,0 +1,32 @@
+#include "display/plot_image.h"
+
+#include <optional>
+
+#include "platform/console_font.h"
+#include "platform/platform.h"
+#include "platform/png_image.h"
+
+void write_plot_image(RunState& s)
+{
+    const Screen& screen = s.console.platform->screen;
+    const std::string folder = console_font_folder();
+    // Only the font of the mode's cell size is needed.
+    const bool tall_cells = screen.mode == ScreenMode::Graphics640x480;
+    const std::optional<ConsoleFont> font = find_console_font(tall_cells ? 16 : 8, folder);
+    const ConsoleFont* f = font ? &*font : nullptr;
+    ScreenPng png;
+    std::string failure = write_screen_png(screen, tall_cells ? nullptr : f, tall_cells ? f : nullptr, png);
+    if (failure.empty()) {
+        if (png.text_left_black)
+            s.deferred_messages += "xrdtrace: no " + std::string(tall_cells ? "8x16" : "8x8") +
+                                   " console font found in " + folder +
+                                   ": the picture of --png shows no text\n";
+        failure = output_file_commit(s.plot_png, png.bytes);
+    } else {
+        output_file_discard(s.plot_png);
+    }
+    if (!failure.empty()) {
+        s.deferred_messages += "xrdtrace: " + failure + "\n";
+        s.output_failed = true;
+    }
+}
