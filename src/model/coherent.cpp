@@ -85,6 +85,8 @@ bool narrow_to_limit(std::array<int32_t, 3>& bound)
 
 // |F|^2 of the current reflection over every atom of the cell, cut down to
 // thousandths: F = sum_e f_e sum_j e^(2 pi i (h x_j + k y_j + l z_j)).
+}  // namespace
+
 float coherent_f_squared(RunState& s, int16_t h, int16_t k, int16_t l)
 {
     const double two_pi = 2.0 * static_cast<double>(s.pi);
@@ -108,6 +110,8 @@ float coherent_f_squared(RunState& s, int16_t h, int16_t k, int16_t l)
     }
     return static_cast<float>(std::floor((a * a + b * b) * 1000.0) / 1000.0);
 }
+
+namespace {
 
 bool close_to(double x, double reference) { return std::abs(x - reference) <= kSameRelative * std::abs(reference); }
 

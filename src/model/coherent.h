@@ -28,6 +28,10 @@ Capacity coherent_capacity();
 // or a tiny wavelength) is narrowed to it, with a note for standard error.
 constexpr int64_t kMaxCoherentTriples = 8'000'000;
 
+// |F|^2 of (h, k, l) over every atom of the cell, cut down to thousandths,
+// at the current primary Bragg angle (for the scattering factors).
+float coherent_f_squared(RunState& s, int16_t h, int16_t k, int16_t l);
+
 // Fills entries 1 to N of the peak table with the powder lines in angle
 // order (angles, indices and multiplicity in origin, LP, intensities,
 // 34-character line text), sets the peak count to N and the maximum
