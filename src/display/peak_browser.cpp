@@ -16,13 +16,13 @@ struct Marker {
     double h = 0;
 };
 
-Marker marker_of(const RunState& s, int16_t n)
+Marker marker_of(const RunState& s, int32_t n)
 {
     const int16_t p = trace_column(s.peaks[static_cast<size_t>(n)].two_theta_1);
     return {static_cast<double>(p), static_cast<double>(trace_value(s.trace, p))};
 }
 
-void show_peak_line(RunState& s, int16_t n)
+void show_peak_line(RunState& s, int32_t n)
 {
     // Written over the line before without clearing the row.
     set_cursor(s.console, 4, 2);
@@ -35,13 +35,14 @@ void browse_peaks(RunState& s)
 {
     Platform& p = *s.console.platform;
     Screen& sc = p.screen;
-    const int16_t count = peak_number(s);
+    // 32-bit: the coherent model can have more lines than a 16-bit index holds.
+    const int32_t count = peak_number(s);
 
     set_cursor(s.console, 23, 1);
     print_item(s.console, "SYSTEM=", Ending::Join);
     print_item(s.console, s.crystal_system, Ending::EndOfLine);
 
-    int16_t current = 1;
+    int32_t current = 1;
     show_peak_line(s, current);
     s.last_key.clear();
     while (s.last_key != " ") {
@@ -64,7 +65,7 @@ void browse_peaks(RunState& s)
             continue;
         reset_pixel(sc, m.x, m.h + kMarkerLift);
         reset_pixel(sc, m.x, m.h + kClearLift);
-        current = static_cast<int16_t>(current + step);
+        current = current + step;
         if (current == 0)
             current = count;
         else if (current > count)

@@ -41,10 +41,10 @@ float background_value(int16_t m, NoiseGenerator& noise, float lambda1, float pi
 void build_trace_profile(RunState& s)
 {
     TraceProfile& t = s.trace;
-    const int16_t n_peaks = peak_number(s);
+    const int32_t n_peaks = peak_number(s);  // the coherent model may have many lines
     const double max_i = s.max_intensity;
     int16_t start = 1;
-    for (int16_t n = 1; n <= n_peaks; ++n) {
+    for (int32_t n = 1; n <= n_peaks; ++n) {
         const Peak& peak = s.peaks[static_cast<size_t>(n)];
         const int16_t p = trace_column(peak.two_theta_1);
         const double h1 = static_cast<double>(peak.intensity_1) * 100.0 / max_i;

@@ -140,7 +140,7 @@ TEST(TerminalSession, WholeRunInAn80By24Pane)
     EXPECT_NE(pane.screen(true).find("41m"), std::string::npos) << "red background";
     // Any key ends the program with status 0 and the terminal as it was.
     pane.send("q");
-    for (int t = 0; t < 100 && pane.file("status").empty(); ++t)
+    for (int t = 0; t < 200 && (pane.file("status").empty() || pane.file("modes").empty()); ++t)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(pane.file("status"), "0\n");
     const std::string modes = pane.file("modes");
