@@ -193,8 +193,10 @@ std::string reference_text(float f)
     const int lead = exp10 + n;  // digits before the point
     if (lead > 7 || exp10 < -7) {
         std::string mant = d.substr(0, 1);
-        if (n > 1)
-            mant += "." + d.substr(1);
+        if (n > 1) {
+            mant += '.';
+            mant += d.substr(1);
+        }
         const int shown = lead - 1;
         const std::string mag = std::to_string(shown < 0 ? -shown : shown);
         return sign + mant + (shown < 0 ? "E-" : "E+") + (mag.size() < 2 ? "0" : "") + mag;
