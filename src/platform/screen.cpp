@@ -22,7 +22,8 @@ Cell& grid_cell(TextGrid& g, int16_t row, int16_t col) { return g.cells[cell_ind
 
 const Cell& grid_cell(const TextGrid& g, int16_t row, int16_t col) { return g.cells[cell_index(g, row, col)]; }
 
-void grid_scroll(TextGrid& g)
+// Out of line, so that a profile shows scrolling on its own; it is rare.
+[[gnu::noinline]] void grid_scroll(TextGrid& g)
 {
     const int16_t last = static_cast<int16_t>(g.rows - 1);
     if (last < 1)
