@@ -34,6 +34,7 @@ test: build
 
 bench: build
 	./$(BUILD)/xrdtrace_bench
+	scripts/count-instructions $(BUILD)/xrdtrace
 	scripts/time-runs $(BUILD)/xrdtrace
 	scripts/time-runs $(BUILD)/xrdtrace bench/heavy_triclinic.in
 

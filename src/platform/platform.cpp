@@ -5,11 +5,11 @@
 #include "platform/sound/square_wave.h"
 
 #include <optional>
+#include <utility>
 
 void platform_write_text(Platform& p, std::string_view text)
 {
-    for (char ch : text)
-        grid_put_char(p.screen.text, static_cast<unsigned char>(ch));
+    grid_put_text(p.screen.text, text);
     if (p.front)
         p.front->transcript(text);
 }
@@ -72,6 +72,10 @@ static bool is_character_key(const Key& k)
 // The finished entry written at the cursor like console text.
 static void write_entry(TextGrid& g, const std::string& line)
 {
+    if (line.find('\t') == std::string::npos) {
+        grid_put_text(g, line);
+        return;
+    }
     for (const char ch : line)
         grid_put_char(g, (ch == '\t') ? U' ' : static_cast<unsigned char>(ch));
 }
@@ -112,9 +116,23 @@ std::string platform_read_line(Platform& p, const std::string& prompt_text)
             }
             continue;
         }
-        const Key k = p.keys.front();
+        const Key k = std::move(p.keys.front());
         p.keys.pop_front();
         dirty = true;
+        // Character keys first: they are most of what is typed, and no
+        // editing key is one.
+        if (is_character_key(k)) {
+            if (overwrite && pos < line.size())
+                line[pos++] = k[0];
+            else if (line.size() < kMaxEntryLength) {
+                if (pos == line.size())
+                    line.push_back(k[0]);
+                else
+                    line.insert(pos, 1, k[0]);
+                ++pos;
+            }
+            continue;
+        }
         if (k == keys::enter)
             break;
         if (k == keys::backspace) {
@@ -135,11 +153,6 @@ std::string platform_read_line(Platform& p, const std::string& prompt_text)
             pos = line.size();
         } else if (k == keys::insert) {
             overwrite = !overwrite;
-        } else if (is_character_key(k)) {
-            if (overwrite && pos < line.size())
-                line[pos++] = k[0];
-            else if (line.size() < kMaxEntryLength)
-                line.insert(pos++, 1, k[0]);
         }
     }
     if (live)

@@ -22,7 +22,8 @@ Cell& grid_cell(TextGrid& g, int16_t row, int16_t col) { return g.cells[cell_ind
 
 const Cell& grid_cell(const TextGrid& g, int16_t row, int16_t col) { return g.cells[cell_index(g, row, col)]; }
 
-void grid_scroll(TextGrid& g)
+// Out of line, so that a profile shows scrolling on its own; it is rare.
+[[gnu::noinline]] void grid_scroll(TextGrid& g)
 {
     const int16_t last = static_cast<int16_t>(g.rows - 1);
     if (last < 1)
@@ -56,6 +57,34 @@ void grid_put_char(TextGrid& g, char32_t ch)
         g.pending_wrap = true;
     else
         ++g.col;
+}
+
+void grid_put_text(TextGrid& g, std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        if (g.pending_wrap) {
+            g.pending_wrap = false;
+            next_row(g);
+        }
+        if (g.row < 1 || g.row > g.rows || g.col < 1 || g.col > g.cols) {
+            // A cursor off the grid: one character at a time, as ever.
+            grid_put_char(g, static_cast<unsigned char>(text[i++]));
+            continue;
+        }
+        const size_t room = static_cast<size_t>(g.cols - g.col + 1);
+        const size_t run = std::min(room, text.size() - i);
+        Cell* cell = &grid_cell(g, g.row, g.col);
+        for (size_t j = 0; j < run; ++j)
+            cell[j] = Cell{static_cast<unsigned char>(text[i + j]), g.fg, g.bg};
+        i += run;
+        if (run == room) {
+            g.col = g.cols;
+            g.pending_wrap = true;
+        } else {
+            g.col = static_cast<int16_t>(g.col + run);
+        }
+    }
 }
 
 void grid_line_end(TextGrid& g)

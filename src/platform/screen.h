@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A character cell: any character (the program's own texts are ASCII; a
@@ -79,6 +80,9 @@ const Cell& grid_cell(const TextGrid& g, int16_t row, int16_t col);
 // pending wrap first (moving to the next row, scrolling from the last row of
 // the scrolling area).
 void grid_put_char(TextGrid& g, char32_t ch);
+// Puts each byte of text as one character, as grid_put_char would, a row's
+// worth at a time.
+void grid_put_text(TextGrid& g, std::string_view text);
 // A line end: column 1 of the next row; on the last scrolling row or below,
 // the scrolling area moves up one row. From the pending-wrap state it moves
 // down one row only.

@@ -193,8 +193,10 @@ std::string reference_text(float f)
     const int lead = exp10 + n;  // digits before the point
     if (lead > 7 || exp10 < -7) {
         std::string mant = d.substr(0, 1);
-        if (n > 1)
-            mant += "." + d.substr(1);
+        if (n > 1) {
+            mant += '.';
+            mant += d.substr(1);
+        }
         const int shown = lead - 1;
         const std::string mag = std::to_string(shown < 0 ? -shown : shown);
         return sign + mant + (shown < 0 ? "E-" : "E+") + (mag.size() < 2 ? "0" : "") + mag;
@@ -230,6 +232,27 @@ TEST(NumberText, AgreesWithExactReferenceOverRandomSingles)
         ++checked;
     }
     EXPECT_GT(checked, 39000);
+}
+
+// Exact halves of the seventh digit are rare among random bits; runs of
+// consecutive singles where they are dense (every 8th of the binade above
+// 2^20, halves of tens above 2^23, halves of thousandths near 65536), and
+// the decades on either side, cover them.
+TEST(NumberText, AgreesWithExactReferenceOnRunsOfConsecutiveSingles)
+{
+    const float starts[] = {1048576.0f, 1234560.0f, 8388600.0f, 9999000.0f, 10000000.0f, 16777000.0f,
+                            65536.0f,   99990.0f,   123456.0f,  0.5f,       1.0f,        0.0009999f};
+    for (const float start : starts) {
+        uint32_t bits;
+        std::memcpy(&bits, &start, sizeof bits);
+        for (uint32_t i = 0; i < 2000; ++i) {
+            const uint32_t b = bits + i;
+            float f;
+            std::memcpy(&f, &b, sizeof f);
+            ASSERT_EQ(number_text(f), reference_text(f)) << "value " << static_cast<double>(f);
+            ASSERT_EQ(number_text(-f), reference_text(-f)) << "value " << -static_cast<double>(f);
+        }
+    }
 }
 
 }  // namespace
