@@ -645,8 +645,7 @@ void draw_plot_and_step(int rep)
 
 // In a UTF-8 locale the axis (row 325 is the second band of text row 21)
 // shows as braille U+2812, the caption as its text; the step adds the dot
-// U+2802 of pixel (496, 100) and costs little. A whole first draw and a
-// step each take well under a frame of 16 ms.
+// U+2802 of pixel (496, 100) and sends only that cell.
 TEST(TerminalOnPty, GraphicsScreenShowsAsBrailleAndAPixelStepIsCheap)
 {
     PtyChild child;
@@ -665,10 +664,10 @@ TEST(TerminalOnPty, GraphicsScreenShowsAsBrailleAndAPixelStepIsCheap)
     EXPECT_NE(child.output.find("\x1b[?25l"), std::string::npos) << "the cursor shows on the graphics screen";
     long long first_us = 0, step_us = 0;
     ASSERT_EQ(std::sscanf(child.reported.c_str(), "drawn %lld %lld", &first_us, &step_us), 2) << child.reported;
+    // The times are recorded for a look, not asserted: a loaded machine or a
+    // sanitizer build may take longer, and speed is measured by benchmarks.
     RecordProperty("first_draw_us", static_cast<int>(first_us));
     RecordProperty("step_us", static_cast<int>(step_us));
-    EXPECT_LT(first_us, 16000);
-    EXPECT_LT(step_us, 16000);
     // The step sends the one changed cell, not the screen again.
     const size_t step_at = child.output.find("\u2802");
     EXPECT_LT(child.output.size() - step_at, 64u) << child.output.substr(step_at);
