@@ -68,7 +68,7 @@ TEST(OutputOptions, ARunThatEndsEarlyLeavesNoFile)
 {
     // a = 0 ends the run at the cell prompts; input that ends at a prompt
     // ends it too. An earlier file of that name stays as it was.
-    for (const std::string input : {std::string("1\n\n\n\n0\n"), std::string("1\n\n\n\n5.431\n")}) {
+    for (const std::string& input : {std::string("1\n\n\n\n0\n"), std::string("1\n\n\n\n5.431\n")}) {
         SCOPED_TRACE(input);
         const BinaryRun fresh = run_binary(input, {"--peaks", "p.csv"});
         EXPECT_FALSE(fs::exists(fresh.dir / "p.csv"));
