@@ -46,6 +46,12 @@
 //   89 rows, (0,0,1) to (1,3,1), and the report has 5 + 89 lines.
 // negative_length, a = -3.615: line 2 reads "a-3.615"; (111) d = 2.08712,
 //   sin t1 = 0.369064, 2t1 = 43.3158 -> "43.31", 2t2 = 43.4289 -> "43.42".
+// triclinic_general, copper: V = abc sqrt(1 - cos^2 83.4 - cos^2 101.7
+//   - cos^2 112.3 + 2 cos 83.4 cos 101.7 cos 112.3) = 231.239;
+//   (001) d = V / (ab sin 112.3) = 7.18607, 2t1 = 12.3068 -> "12.3";
+//   (010) d = V / (ac sin 101.7) = 6.27572, 2t1 = 14.1005 -> "14.1".
+// monoclinic_general, cobalt: (101) d = sin 97.5 / sqrt(1/a^2 + 1/c^2
+//   - 2 cos 97.5 / (ac)) = 3.37784, 2t1 = 30.7112 -> "30.71".
 // tiny_cell (a = 0.5: 2d < 1.54 for every row) and triclinic_impossible
 //   (angles 10, 10, 150 close no cell) leave the five header lines only.
 #include <gtest/gtest.h>
