@@ -38,5 +38,11 @@ bench: build
 	scripts/time-runs $(BUILD)/xrdtrace
 	scripts/time-runs $(BUILD)/xrdtrace bench/heavy_triclinic.in
 
+# A longer run of the seeded fuzzer of the entry reader and the number text
+# (CTest runs a short one); FUZZ_SECONDS=600 make fuzz for longer.
+FUZZ_SECONDS ?= 60
+fuzz: build
+	./$(BUILD)/entry_fuzz --seconds $(FUZZ_SECONDS)
+
 clean:
 	rm -rf $(BUILD)

@@ -50,6 +50,36 @@ TEST(ConsolePrint, AnItemEndingOnAZoneStartIsFollowedByAFullZone)
     }
 }
 
+TEST(ConsolePrint, TheLastZoneOfAConsoleRowStartsANewRowInstead)
+{
+    // An item of `width` characters from column 1 leaves the cursor in column
+    // width + 1; a next-zone ending follows, then "x" ends the line.
+    struct Case {
+        size_t width;
+        std::string row1, row2;  // console rows; row2 empty when x stays on row 1
+        size_t report_x;         // column of x on the report line
+    };
+    const Case cases[] = {
+        {42, pad(std::string(42, 'w'), 56) + "x", "", 57},  // column 43 goes on to 57
+        {55, pad(std::string(55, 'w'), 56) + "x", "", 57},  // column 56: still to 57
+        {56, std::string(56, 'w'), "x", 71},                // column 57: zone 71 is a new row
+        {69, std::string(69, 'w'), "x", 71},
+        {70, std::string(70, 'w'), "x", 85},                // on the report 14 blanks from 71
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        Harness h("");
+        const std::string item(c.width, 'w');
+        print_item(h.s.console, item, Ending::NextZone);
+        print_item(h.s.console, "x", Ending::EndOfLine);
+        EXPECT_EQ(h.row(1), pad(c.row1, 80));
+        EXPECT_EQ(h.row(2), pad(c.row2, 80));
+        print_item(h.s.console, Dest::Report, item, Ending::NextZone);
+        print_item(h.s.console, Dest::Report, "x", Ending::EndOfLine);
+        EXPECT_EQ(h.report(), pad(item, c.report_x - 1) + "x\r\n");
+    }
+}
+
 TEST(ConsolePrint, ANumberThatDoesNotFitTheRowStartsTheNextRow)
 {
     Harness h("");
@@ -139,6 +169,7 @@ TEST(ConsolePrompt, RejectedEntriesAreAnsweredAndAskedAgain)
         {"2.5\n", 2, {"N?2.5", ""}},
         {"3.5\n", 4, {"N?3.5", ""}},
         {"1 2\n", 12, {"N?1 2", ""}},
+        {"1\t2\t\n", 12, {"N?1 2", ""}},  // a tab is a blank, inside and after the number
         {"40000\n7\n", 7, {"N?40000", "", "Overflow", "Redo from start", "N?7", ""}},
         {"abc\n1,2\n-3\n", -3, {"N?abc", "", "Redo from start", "N?1,2", "", "Redo from start", "N?-3", ""}},
     };

@@ -33,6 +33,9 @@ TEST(EntryParse, OneWholeNumber)
         {"  42  ", kOk, 42},
         {"\t\n 3", kOk, 3},
         {"1 2", kOk, 12},
+        {"1\t2", kOk, 12},
+        {"7\t", kOk, 7},
+        {"-\t5", kOk, -5},
         {"- 5", kOk, -5},
         {"+5", kOk, 5},
         {"-", kOk, 0},
@@ -159,6 +162,8 @@ TEST(EntryParse, SeveralItemsSeparatedByCommas)
     const ListCase cases[] = {
         {"1,2,3", kOk, 1, 2, 3},
         {" 1 , 2 ,3 ", kOk, 1, 2, 3},
+        {"1\t,\t2\t,3\t", kOk, 1, 2, 3},
+        {"1.\t5,2\tE1,\t-\t3", kOk, 1.5f, 20, -3},
         {"1,,3", kOk, 1, 0, 3},
         {",,", kOk, 0, 0, 0},
         {"90,\t90,\n90", kOk, 90, 90, 90},

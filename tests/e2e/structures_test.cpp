@@ -1,7 +1,9 @@
-// Whole runs of the binary for known structures: the report file must match,
-// byte for byte, the one computed by the independent reference
+// Whole runs of the binary for known structures: the report file and the
+// --peaks file must match, byte for byte, the ones computed by the reference
 // tests/tools/reference_report.py (which also wrote the keystroke files).
-// Regenerate both with
+// The report cuts angles to hundredths and intensities to whole per cent;
+// the peak file's nine digits show every single-precision rounding step.
+// Regenerate all three with
 //     python3 tests/tools/reference_report.py --write tests/data
 // and check the reference itself with --check.
 //
@@ -44,11 +46,19 @@
 //   89 rows, (0,0,1) to (1,3,1), and the report has 5 + 89 lines.
 // negative_length, a = -3.615: line 2 reads "a-3.615"; (111) d = 2.08712,
 //   sin t1 = 0.369064, 2t1 = 43.3158 -> "43.31", 2t2 = 43.4289 -> "43.42".
+// triclinic_general, copper: V = abc sqrt(1 - cos^2 83.4 - cos^2 101.7
+//   - cos^2 112.3 + 2 cos 83.4 cos 101.7 cos 112.3) = 231.239;
+//   (001) d = V / (ab sin 112.3) = 7.18607, 2t1 = 12.3068 -> "12.3";
+//   (010) d = V / (ac sin 101.7) = 6.27572, 2t1 = 14.1005 -> "14.1".
+// monoclinic_general, cobalt: (101) d = sin 97.5 / sqrt(1/a^2 + 1/c^2
+//   - 2 cos 97.5 / (ac)) = 3.37784, 2t1 = 30.7112 -> "30.71".
 // tiny_cell (a = 0.5: 2d < 1.54 for every row) and triclinic_impossible
 //   (angles 10, 10, 150 close no cell) leave the five header lines only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "support/run_binary.h"
@@ -76,6 +86,9 @@ const Fixture kFixtures[] = {
     {"triclinic_impossible", 0},
     {"custom_grazing", 3},
     {"custom_long_secondary", 1},
+    // General positions, several elements: no phase is a simple fraction.
+    {"triclinic_general", 89},
+    {"monoclinic_general", 89},
 };
 
 std::string data_file(const std::string& name)
@@ -123,19 +136,40 @@ std::string first_difference(const std::string& want, const std::string& got)
 
 class Structures : public ::testing::TestWithParam<Fixture> {};
 
-TEST_P(Structures, ReportMatchesTheReferenceByteForByte)
+// The first line where two peak files differ, both versions shown.
+std::string first_csv_difference(const std::string& want, const std::string& got)
+{
+    std::istringstream w(want), g(got);
+    std::string lw, lg;
+    for (int line = 1;; ++line) {
+        const bool more_w = static_cast<bool>(std::getline(w, lw));
+        const bool more_g = static_cast<bool>(std::getline(g, lg));
+        if (!more_w && !more_g)
+            return "no difference";
+        if (more_w != more_g || lw != lg)
+            return "line " + std::to_string(line) + "\n  expected: " + (more_w ? lw : "(none)") +
+                   "\n  actual:   " + (more_g ? lg : "(none)");
+    }
+}
+
+TEST_P(Structures, ReportAndPeakFileMatchTheReferenceByteForByte)
 {
     const Fixture& f = GetParam();
     const std::string input = data_file(std::string(f.name) + ".in");
     const std::string expected = data_file(std::string(f.name) + ".trace.dat");
+    const std::string expected_csv = data_file(std::string(f.name) + ".peaks.csv");
     ASSERT_FALSE(input.empty());
-    // The fixture itself: five header lines and the stated number of peaks.
+    // The fixture itself: five header lines and the stated number of peaks,
+    // and one CSV row per peak under its header.
     ASSERT_EQ(line_count(expected), 5 + f.peak_lines);
+    ASSERT_EQ(static_cast<size_t>(std::count(expected_csv.begin(), expected_csv.end(), '\n')), 1 + f.peak_lines);
 
-    const BinaryRun r = run_binary(input);
+    const BinaryRun r = run_binary(input, {"--peaks", "peaks.csv"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.report == expected) << first_difference(expected, r.report);
+    const std::string csv = read_file(r.dir / "peaks.csv");
+    EXPECT_TRUE(csv == expected_csv) << first_csv_difference(expected_csv, csv);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Structures, ::testing::ValuesIn(kFixtures),

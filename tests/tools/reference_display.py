@@ -5,7 +5,7 @@ What this is: a second implementation of the plot frame, the simulated
 trace and the peak browser, written in Python from the written description
 of the display alone, sharing no code with the C++ program.  The ordered
 peak list (angles, intensities, line texts) comes from reference_report.py,
-the independent reference for the report, imported here unchanged.  Every
+the reference for the report, imported here unchanged.  Every
 stored quantity is rounded to IEEE single precision with struct, the
 intermediates of one formula are carried in double.
 

@@ -1,22 +1,34 @@
 #!/usr/bin/env python3
-"""Independent reference for the xrdtrace report file.
+"""Reference for the xrdtrace report file and the full-precision peak list.
 
 From a structure description (target, cell entries, composition, all as the
 user types them) this program computes the exact bytes of "trace.dat" that
-xrdtrace must write, and the keystroke file that drives xrdtrace's dialogue
-to that structure.  It shares no code with the program: the arithmetic is
-redone here in Python, with every stored quantity rounded to IEEE single
-precision and the intermediates of one formula carried in double.
+xrdtrace must write, the CSV that its --peaks FILE option must write, and
+the keystroke file that drives xrdtrace's dialogue to that structure.
+
+It is written in Python from the written description of the computation and
+shares no code with the program, but it follows the program's structure
+step for step: the same order of operations, the same points where a value
+is rounded to IEEE single precision, the same tables in the same order, and
+the intermediates of one formula carried in double.  It therefore catches a
+wrong rounding point, a wrong formula or a wrong layout in the program; a
+misreading of the description shared by both is caught only by the worked
+numbers of --check and by its cross-check against a plain double-precision
+computation without single rounding (to 0.01 degree and 1 per cent).
 
 Regenerating the fixtures of tests/data (run from the repository root):
 
     python3 tests/tools/reference_report.py --write tests/data
 
-writes NAME.in (keystrokes) and NAME.trace.dat (expected report, CR LF
-line ends) for every built-in structure.  Other uses:
+writes NAME.in (keystrokes), NAME.trace.dat (expected report, CR LF line
+ends) and NAME.peaks.csv (expected --peaks file, LF line ends, reals with 9
+significant digits as printf "%.9g" gives them) for every built-in
+structure.  CTest runs this into a temporary folder and compares the result
+with tests/data (tests/tools/check_reference_fixtures.py).  Other uses:
 
     python3 tests/tools/reference_report.py --list
     python3 tests/tools/reference_report.py --report NAME   # report bytes to stdout
+    python3 tests/tools/reference_report.py --peaks NAME    # peak CSV to stdout
     python3 tests/tools/reference_report.py --keys NAME     # keystrokes to stdout
     python3 tests/tools/reference_report.py --json FILE --report -
     python3 tests/tools/reference_report.py --check         # worked-number self-checks
@@ -566,6 +578,27 @@ def run(desc):
     return rep.bytes(), r, ordered
 
 
+CSV_HEADER = ("two_theta_1,two_theta_2,d,h,k,l,multiplicity,lorentz_polarisation,"
+              "intensity_1,intensity_2,relative_intensity\n")
+
+
+def real9(x):
+    """A single as printf("%.9g") writes it: 9 significant digits, enough to
+    tell every single-precision value from its neighbours."""
+    return "%.9g" % x
+
+
+def peaks_csv(ordered):
+    """The --peaks file: the ordered peaks with their full-precision values."""
+    out = [CSV_HEADER]
+    for p in ordered:
+        h, k, l = p["hkl"]
+        out.append(",".join([real9(p["tt1"]), real9(p["tt2"]), real9(p["d"]), str(h), str(k), str(l),
+                             str(p["mult"]), real9(p["lp"]), real9(p["i1"]), real9(p["i2"]),
+                             str(p["rel"])]) + "\n")
+    return "".join(out).encode("ascii")
+
+
 # ---------------------------------------------------------------------------
 # Built-in structures (entries exactly as typed)
 # ---------------------------------------------------------------------------
@@ -647,6 +680,31 @@ STRUCTURES = {
         "target": "7", "lambdas": ["4", "4.8"], "angles": ["", "", ""], "lengths": ["4", "", ""],
         "atoms_per_cell": "1",
         "elements": [{"Z": "29", "positions": ["0,0,0"]}],
+    },
+    # General positions in a triclinic cell with three elements: no phase is
+    # a whole or half number, so the rounding of the phase, of the cosine and
+    # sine and of each partial sum shows in the last digits of the peak list.
+    # One position carries a tab inside a number (".2\t718" reads .2718).
+    "triclinic_general": {
+        "target": "1", "angles": ["83.4", "101.7", "112.3"], "lengths": ["5.123", "6.789", "7.345"],
+        "atoms_per_cell": "6",
+        "elements": [
+            {"Z": "26", "count": "1", "positions": [".1234,.3817,.7021"]},
+            {"Z": "8", "count": "3", "positions": [".2\t718,.6931,.1414", "-.5772,.8862,1.2021",
+                                                   ".9183,.0457,.3333"]},
+            {"Z": "14", "count": "2", "positions": [".4142,.1732,.2236", ".7071,.6180,.8660"]},
+        ],
+    },
+    # General positions in a monoclinic cell (oblique angle gamma), cobalt
+    # radiation, two elements of which one is an anion (18 electrons).
+    "monoclinic_general": {
+        "target": "3", "angles": ["", "", "97.5"], "lengths": ["4.321", "5.678", "6.543"],
+        "atoms_per_cell": "6",
+        "elements": [
+            {"Z": "20", "count": "2", "positions": [".1111,.2345,.3579", ".8889,.7655,.6421"]},
+            {"Z": "18", "count": "4", "positions": [".3141,.0271,.8284", ".6859,.9729,.1716",
+                                                    ".8141,.5271,.3284", ".1859,.4729,.6716"]},
+        ],
     },
     # Typed wavelengths 3.9 and 4.1 on the cubic cell a = 2: only (0,0,1),
     # d = 2, diffracts, and only for the primary line.
@@ -859,8 +917,10 @@ def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--json", help="read the structure from this JSON file instead of a built-in name")
     ap.add_argument("--report", metavar="NAME", help="print the report bytes of a structure")
+    ap.add_argument("--peaks", metavar="NAME", help="print the --peaks CSV of a structure")
     ap.add_argument("--keys", metavar="NAME", help="print the keystroke file of a structure")
-    ap.add_argument("--write", metavar="DIR", help="write NAME.in and NAME.trace.dat for every structure")
+    ap.add_argument("--write", metavar="DIR",
+                    help="write NAME.in, NAME.trace.dat and NAME.peaks.csv for every structure")
     ap.add_argument("--list", action="store_true", help="list the built-in structures")
     ap.add_argument("--check", action="store_true", help="run the self-checks")
     args = ap.parse_args(argv)
@@ -878,6 +938,8 @@ def main(argv):
         self_check()
     if args.report:
         sys.stdout.buffer.write(run(pick(args.report))[0])
+    if args.peaks:
+        sys.stdout.buffer.write(peaks_csv(run(pick(args.peaks))[2]))
     if args.keys:
         sys.stdout.write(keystrokes(pick(args.keys)))
     if args.write:
@@ -885,8 +947,11 @@ def main(argv):
         for name, desc in STRUCTURES.items():
             with open(os.path.join(args.write, name + ".in"), "w", newline="") as fh:
                 fh.write(keystrokes(desc))
+            report, _, ordered = run(desc)
             with open(os.path.join(args.write, name + ".trace.dat"), "wb") as fh:
-                fh.write(run(desc)[0])
+                fh.write(report)
+            with open(os.path.join(args.write, name + ".peaks.csv"), "wb") as fh:
+                fh.write(peaks_csv(ordered))
     return 0
 
 
