@@ -29,7 +29,10 @@ void show_closing_screen(RunState& s)
     clear_screen(s.console);
     set_cursor(s.console, 10, 35);
     print_item(s.console, " Thank You ", Ending::EndOfLine);
-    record_tune(s, platform_play_tune(*s.console.platform, kClosingTune));
+    const bool recording = output_file_wanted(s.tune_wav);
+    const std::vector<int16_t> samples = platform_play_tune(*s.console.platform, kClosingTune, recording);
+    if (recording)
+        record_tune(s, samples);
     // Any key ends the screen; it is left unread. The key that ended the
     // peak browser was read by it and does not count.
     timed_wait(s.console, 0);

@@ -40,7 +40,10 @@ std::string_view trimmed(std::string_view s)
 bool wavelength_line(std::string_view text, std::string& line, std::string& error)
 {
     text = trimmed(text);
-    const std::string shown = "'" + std::string(text) + "'";
+    // Built piece by piece: GCC 12 warns falsely about "'" + std::string(...).
+    std::string shown = "'";
+    shown += text;
+    shown += '\'';
     float v = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();

@@ -48,6 +48,9 @@ struct FrontEnd {
     // Starts 16-bit mono samples playing in the background and returns at
     // once; what still plays when the front end closes is cut off. Silent
     // where there is no sound (scripted runs, no audio device).
+    // Whether play_sound can be heard at all; where it cannot, the program
+    // does not render the samples for it.
+    virtual bool has_sound() const { return false; }
     virtual void play_sound(std::vector<int16_t> samples, int rate)
     {
         (void)samples;

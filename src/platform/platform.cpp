@@ -215,13 +215,16 @@ void platform_wait(Platform& p, int seconds)
     }
 }
 
-std::vector<int16_t> platform_play_tune(Platform& p, std::string_view macro)
+std::vector<int16_t> platform_play_tune(Platform& p, std::string_view macro, bool keep_samples)
 {
+    const bool heard = p.front && p.front->has_sound();
+    if (!heard && !keep_samples)
+        return {};
     const MacroParse tune = parse_music_macro(macro);
     if (!tune.ok)
         return {};
     std::vector<int16_t> samples = render_square_wave(tune.tune.notes, kDefaultSampleRate);
-    if (p.front)
-        p.front->play_sound(samples, kDefaultSampleRate);
-    return samples;
+    if (heard)
+        p.front->play_sound(keep_samples ? samples : std::move(samples), kDefaultSampleRate);
+    return keep_samples ? samples : std::vector<int16_t>{};
 }

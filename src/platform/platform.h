@@ -46,9 +46,11 @@ std::string platform_read_line(Platform& p, const std::string& prompt_text);
 Key platform_read_key(Platform& p);
 
 // Plays a tune written in the music macro language in the background; the
-// program goes on at once. Returns the samples it plays (empty for a text
-// that does not read as a tune).
-std::vector<int16_t> platform_play_tune(Platform& p, std::string_view macro);
+// program goes on at once. When keep_samples is set, returns the samples it
+// plays (a recording is wanted), else an empty list; the samples are only
+// rendered where they are heard or kept. Empty for a text that does not read
+// as a tune.
+std::vector<int16_t> platform_play_tune(Platform& p, std::string_view macro, bool keep_samples);
 // The key read of a polling loop that has nothing else to do between reads:
 // the next queued key, or, when none is queued, the screen is shown and the
 // read blocks until a key arrives (it never spins). Empty only once input

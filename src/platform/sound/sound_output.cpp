@@ -2,12 +2,67 @@
 
 #ifdef XRD_HAVE_PORTAUDIO
 
+#include <dlfcn.h>
 #include <portaudio.h>
 
 #include "platform/sound/playback_buffer.h"
 #include "platform/sound/quiet_stderr.h"
 
 namespace {
+
+// PortAudio is loaded only when a tune is to be heard: linked in, it would
+// bring the whole audio stack (ALSA, JACK, their C++ runtime) into every
+// start of the program, and a machine without it could not run the program
+// at all. The functions used, looked up in the library once.
+struct PortAudioLibrary {
+    void* handle = nullptr;
+    decltype(&Pa_Initialize) initialize = nullptr;
+    decltype(&Pa_Terminate) terminate = nullptr;
+    decltype(&Pa_GetDefaultOutputDevice) default_output_device = nullptr;
+    decltype(&Pa_GetDeviceInfo) device_info = nullptr;
+    decltype(&Pa_OpenStream) open_stream = nullptr;
+    decltype(&Pa_StartStream) start_stream = nullptr;
+    decltype(&Pa_IsStreamActive) is_stream_active = nullptr;
+    decltype(&Pa_IsStreamStopped) is_stream_stopped = nullptr;
+    decltype(&Pa_AbortStream) abort_stream = nullptr;
+    decltype(&Pa_CloseStream) close_stream = nullptr;
+};
+
+template <class F>
+bool look_up(void* handle, const char* name, F& f)
+{
+    f = reinterpret_cast<F>(dlsym(handle, name));
+    return f != nullptr;
+}
+
+// The library, or nullptr where it is not installed. It stays loaded until
+// the process ends: PortAudio's threads may still be winding down.
+const PortAudioLibrary* portaudio()
+{
+    static PortAudioLibrary lib;
+    static bool tried = false;
+    if (tried)
+        return lib.handle ? &lib : nullptr;
+    tried = true;
+    void* h = dlopen("libportaudio.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!h)
+        return nullptr;
+    PortAudioLibrary l;
+    l.handle = h;
+    const bool all = look_up(h, "Pa_Initialize", l.initialize) && look_up(h, "Pa_Terminate", l.terminate) &&
+                     look_up(h, "Pa_GetDefaultOutputDevice", l.default_output_device) &&
+                     look_up(h, "Pa_GetDeviceInfo", l.device_info) && look_up(h, "Pa_OpenStream", l.open_stream) &&
+                     look_up(h, "Pa_StartStream", l.start_stream) &&
+                     look_up(h, "Pa_IsStreamActive", l.is_stream_active) &&
+                     look_up(h, "Pa_IsStreamStopped", l.is_stream_stopped) &&
+                     look_up(h, "Pa_AbortStream", l.abort_stream) && look_up(h, "Pa_CloseStream", l.close_stream);
+    if (!all) {
+        dlclose(h);
+        return nullptr;
+    }
+    lib = l;
+    return &lib;
+}
 
 // The rate the stream is opened with up front, to learn whether a device
 // works at all; start reopens it when the samples come at another rate.
@@ -25,7 +80,7 @@ int play_callback(const void*, void* output, unsigned long frames, const PaStrea
 // PortAudio's thread and only reads the buffer, so nothing blocks the caller.
 class PortAudioOutput final : public SoundOutput {
 public:
-    PortAudioOutput() = default;
+    explicit PortAudioOutput(const PortAudioLibrary& pa) : pa_(pa) {}
     PortAudioOutput(const PortAudioOutput&) = delete;
     PortAudioOutput& operator=(const PortAudioOutput&) = delete;
 
@@ -34,15 +89,15 @@ public:
         QuietStderr quiet;
         halt();
         close_stream();
-        Pa_Terminate();
+        pa_.terminate();
     }
 
     bool open_stream(int rate)
     {
-        const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+        const PaDeviceIndex device = pa_.default_output_device();
         if (device == paNoDevice)
             return false;
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+        const PaDeviceInfo* info = pa_.device_info(device);
         if (info == nullptr)
             return false;
         PaStreamParameters out{};
@@ -53,7 +108,7 @@ public:
         out.suggestedLatency = info->defaultHighOutputLatency;
         out.hostApiSpecificStreamInfo = nullptr;
         PaStream* stream = nullptr;
-        if (Pa_OpenStream(&stream, nullptr, &out, rate, paFramesPerBufferUnspecified, paNoFlag, play_callback,
+        if (pa_.open_stream(&stream, nullptr, &out, rate, paFramesPerBufferUnspecified, paNoFlag, play_callback,
                           &buffer_) != paNoError)
             return false;
         stream_ = stream;
@@ -74,7 +129,7 @@ public:
         }
         buffer_.samples = std::move(samples);
         buffer_.position = 0;
-        return Pa_StartStream(stream_) == paNoError;
+        return pa_.start_stream(stream_) == paNoError;
     }
 
     void stop() override
@@ -83,7 +138,7 @@ public:
         halt();
     }
 
-    bool playing() const override { return stream_ != nullptr && Pa_IsStreamActive(stream_) == 1; }
+    bool playing() const override { return stream_ != nullptr && pa_.is_stream_active(stream_) == 1; }
 
 private:
     // A stream that finished by itself is still started until stopped, so
@@ -91,18 +146,19 @@ private:
     // and, once it returns, the callback no longer runs.
     void halt()
     {
-        if (stream_ != nullptr && Pa_IsStreamStopped(stream_) == 0)
-            Pa_AbortStream(stream_);
+        if (stream_ != nullptr && pa_.is_stream_stopped(stream_) == 0)
+            pa_.abort_stream(stream_);
     }
 
     void close_stream()
     {
         if (stream_ != nullptr)
-            Pa_CloseStream(stream_);
+            pa_.close_stream(stream_);
         stream_ = nullptr;
         rate_ = 0;
     }
 
+    const PortAudioLibrary& pa_;
     PaStream* stream_ = nullptr;
     int rate_ = 0;
     PlaybackBuffer buffer_;
@@ -113,11 +169,14 @@ private:
 std::unique_ptr<SoundOutput> open_sound_output()
 {
     QuietStderr quiet;
+    const PortAudioLibrary* pa = portaudio();
+    if (!pa)
+        return nullptr;
     // A failed initialisation must not be matched by Pa_Terminate; once the
     // object exists, its destructor terminates.
-    if (Pa_Initialize() != paNoError)
+    if (pa->initialize() != paNoError)
         return nullptr;
-    auto output = std::make_unique<PortAudioOutput>();
+    auto output = std::make_unique<PortAudioOutput>(*pa);
     if (!output->open_stream(kOpeningRate))
         return nullptr;
     return output;

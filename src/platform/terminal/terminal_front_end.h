@@ -35,6 +35,7 @@ struct TerminalFrontEnd : FrontEnd {
     void present(const Screen& screen) override;
     void transcript(std::string_view) override {}
     bool interactive() const override { return true; }
+    bool has_sound() const override { return true; }
     void play_sound(std::vector<int16_t> samples, int rate) override;
 
 private:
