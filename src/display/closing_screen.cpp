@@ -1,6 +1,7 @@
 #include "display/closing_screen.h"
 
 #include "console/palette.h"
+#include "state/output_writing.h"
 #include "platform/platform.h"
 #include "platform/sound/closing_tune.h"
 #include "platform/sound/square_wave.h"
@@ -13,11 +14,7 @@ void record_tune(RunState& s, const std::vector<int16_t>& samples)
 {
     if (!output_file_wanted(s.tune_wav))
         return;
-    const std::string failure = output_file_commit(s.tune_wav, wav_file_bytes(samples, kDefaultSampleRate));
-    if (!failure.empty()) {
-        s.deferred_messages += "xrdtrace: " + failure + "\n";
-        s.output_failed = true;
-    }
+    write_output(s, s.tune_wav, wav_file_bytes(samples, kDefaultSampleRate));
 }
 
 }  // namespace

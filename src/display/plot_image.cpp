@@ -5,6 +5,7 @@
 #include "platform/console_font.h"
 #include "platform/platform.h"
 #include "platform/png_image.h"
+#include "state/output_writing.h"
 
 void write_plot_image(RunState& s)
 {
@@ -15,18 +16,17 @@ void write_plot_image(RunState& s)
     const std::optional<ConsoleFont> font = find_console_font(tall_cells ? 16 : 8, folder);
     const ConsoleFont* f = font ? &*font : nullptr;
     ScreenPng png;
-    std::string failure = write_screen_png(screen, tall_cells ? nullptr : f, tall_cells ? f : nullptr, png);
+    const std::string failure = write_screen_png(screen, tall_cells ? nullptr : f, tall_cells ? f : nullptr, png);
     if (failure.empty()) {
         if (png.text_left_black)
             s.deferred_messages += "xrdtrace: no " + std::string(tall_cells ? "8x16" : "8x8") +
                                    " console font found in " + folder +
                                    ": the picture of --png shows no text\n";
-        failure = output_file_commit(s.plot_png, png.bytes);
-    } else {
-        output_file_discard(s.plot_png);
+        write_output(s, s.plot_png, png.bytes);
+        return;
     }
-    if (!failure.empty()) {
-        s.deferred_messages += "xrdtrace: " + failure + "\n";
-        s.output_failed = true;
-    }
+    // The picture could not be made: the file is given up like a failed write.
+    output_file_discard(s.plot_png);
+    s.deferred_messages += "xrdtrace: cannot write " + s.plot_png.path + " (--png): " + failure + "\n";
+    s.output_failed = true;
 }

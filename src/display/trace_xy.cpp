@@ -1,5 +1,7 @@
 #include "display/trace_xy.h"
 
+#include "state/output_writing.h"
+
 #include <cstdio>
 
 #include "console/number_text.h"
@@ -32,11 +34,4 @@ std::string trace_xy_text(const RunState& s)
     return out;
 }
 
-void write_trace_xy(RunState& s)
-{
-    const std::string failure = output_file_commit(s.trace_xy, trace_xy_text(s));
-    if (!failure.empty()) {
-        s.deferred_messages += "xrdtrace: " + failure + "\n";
-        s.output_failed = true;
-    }
-}
+void write_trace_xy(RunState& s) { write_output(s, s.trace_xy, trace_xy_text(s)); }

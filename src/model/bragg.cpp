@@ -32,3 +32,11 @@ bool diffracts(float wavelength, float d)
     const double ratio = static_cast<double>(wavelength) / (2.0 * static_cast<double>(d));
     return ratio <= 1.0 && bragg_divisor(wavelength, d) != 0.0;
 }
+
+void secondary_bragg_angle(RunState& s)
+{
+    if (diffracts(s.radiation.secondary, s.current.d))
+        bragg_angle(s, s.radiation.secondary, s.current.theta_2);
+    else
+        s.current.theta_2 = s.current.theta_1;
+}

@@ -14,3 +14,8 @@ void bragg_angle(const RunState& s, float wavelength, float& theta);
 // finite number and wavelength / 2d, compared as computed, is at most 1 but
 // not exactly 1.
 bool diffracts(float wavelength, float d);
+
+// theta2 of an accepted reflection. Where the secondary wavelength does not
+// diffract at this spacing (it exceeds or equals 2d) the secondary angle is
+// the primary one.
+void secondary_bragg_angle(RunState& s);

@@ -237,10 +237,7 @@ void compute_coherent_lines(RunState& s)
         c.d = r.d;
         c.theta_1 = r.theta_1;
         c.f_squared = r.f_squared;
-        if (diffracts(s.radiation.secondary, c.d))
-            bragg_angle(s, s.radiation.secondary, c.theta_2);
-        else
-            c.theta_2 = c.theta_1;
+        secondary_bragg_angle(s);
         Peak p;
         p.multiplicity = static_cast<int16_t>(std::min<int32_t>(line.members, INT16_MAX));
         p.lorentz_polarisation = lorentz_polarisation_factor(c.theta_1);

@@ -19,17 +19,6 @@ float two_theta_degrees(const RunState& s, float theta)
     return static_cast<float>(static_cast<double>(theta) * 360.0 / s.pi);
 }
 
-// The secondary wavelength on an accepted row. Where it does not diffract
-// at this spacing (it exceeds or equals 2d) the peak's secondary angle is
-// its primary one.
-void secondary_bragg_angle(RunState& s)
-{
-    if (diffracts(s.radiation.secondary, s.current.d))
-        bragg_angle(s, s.radiation.secondary, s.current.theta_2);
-    else
-        s.current.theta_2 = s.current.theta_1;
-}
-
 }  // namespace
 
 void start_reflection_loop(RunState& s)

@@ -1,5 +1,7 @@
 #include "report/peak_csv.h"
 
+#include "state/output_writing.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -32,11 +34,4 @@ std::string peak_csv_text(const RunState& s)
     return out;
 }
 
-void write_peak_csv(RunState& s)
-{
-    const std::string failure = output_file_commit(s.peaks_csv, peak_csv_text(s));
-    if (!failure.empty()) {
-        s.deferred_messages += "xrdtrace: " + failure + "\n";
-        s.output_failed = true;
-    }
-}
+void write_peak_csv(RunState& s) { write_output(s, s.peaks_csv, peak_csv_text(s)); }

@@ -70,25 +70,7 @@ std::string write_wav_file(const std::string& path, const std::vector<int16_t>& 
     // RIFF sizes are 32-bit: the riff size counts everything after its own field.
     if (samples.size() > (std::numeric_limits<uint32_t>::max() - (kHeaderBytes - 8)) / kBlockAlign)
         return "cannot write " + path + ": too many samples for a WAV file";
-    const auto data_bytes = static_cast<uint32_t>(samples.size() * kBlockAlign);
-
-    std::vector<unsigned char> image;
-    image.reserve(kHeaderBytes + data_bytes);
-    put_tag(image, "RIFF");
-    put_u32(image, static_cast<uint32_t>(kHeaderBytes - 8) + data_bytes);
-    put_tag(image, "WAVE");
-    put_tag(image, "fmt ");
-    put_u32(image, 16);
-    put_u16(image, kPcmFormat);
-    put_u16(image, kChannels);
-    put_u32(image, static_cast<uint32_t>(rate));
-    put_u32(image, static_cast<uint32_t>(rate) * kBlockAlign);  // bytes per second
-    put_u16(image, kBlockAlign);
-    put_u16(image, kBitsPerSample);
-    put_tag(image, "data");
-    put_u32(image, data_bytes);
-    for (int16_t s : samples)
-        put_u16(image, static_cast<uint16_t>(s));
+    const std::string image = wav_file_bytes(samples, rate);
 
     errno = 0;
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,0 +1,10 @@
+// Writing the content of a file named by an option, once it is known. A
+// failure does not stop the run: the reason waits for standard error and
+// the run ends with a failure status.
+#pragma once
+
+#include <string_view>
+
+#include "state/run_state.h"
+
+void write_output(RunState& s, OutputFile& file, std::string_view content);
