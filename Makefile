@@ -37,6 +37,9 @@ bench: build
 	scripts/count-instructions $(BUILD)/xrdtrace
 	scripts/time-runs $(BUILD)/xrdtrace
 	scripts/time-runs $(BUILD)/xrdtrace bench/heavy_triclinic.in
+	@# 100,000 refused entries at the target menu
+	yes abc | head -n 100000 > $(BUILD)/refusals.in
+	scripts/time-runs $(BUILD)/xrdtrace $(BUILD)/refusals.in 5
 
 # A longer run of the seeded fuzzer of the entry reader and the number text
 # (CTest runs a short one); FUZZ_SECONDS=600 make fuzz for longer.
