@@ -3,6 +3,8 @@
 // ten elements of sixteen atoms each (bench/heavy_triclinic.in).
 #include <benchmark/benchmark.h>
 
+#include "heavy_structure.h"
+
 #include <cmath>
 #include <memory>
 #include <sys/mman.h>
@@ -23,23 +25,7 @@ std::unique_ptr<RunState> heavy_triclinic_peaks(Platform& platform)
 {
     auto s = std::make_unique<RunState>();
     s->console.platform = &platform;
-    s->pi = static_cast<float>(4.0 * std::atan(1.0));
-    s->radiation = {1.540562f, 1.54439f};
-    s->cell = {5, 6, 7, 80, 95, 105};
-    s->crystal_system = "triclinic";
-    load_reflection_table(*s);
-    s->element_count = kMaxElements;
-    for (int16_t e = 1; e <= kMaxElements; ++e) {
-        ElementEntry& el = s->elements[e];
-        el.z = static_cast<int16_t>(6 + 7 * e);
-        el.atom_count = kMaxAtoms;
-        for (int16_t j = 1; j <= kMaxAtoms; ++j) {
-            const double t = e * 16 + j;
-            el.positions[j] = {static_cast<float>(std::fmod(t * 0.618034, 1.0)),
-                               static_cast<float>(std::fmod(t * 0.414214, 1.0)),
-                               static_cast<float>(std::fmod(t * 0.732051, 1.0))};
-        }
-    }
+    fill_heavy_triclinic(*s);
     start_reflection_loop(*s);
     for (int16_t i = 1; i <= s->table.row_count; ++i)
         compute_reflection(*s, i);

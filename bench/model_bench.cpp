@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "heavy_structure.h"
 #include "model/reflection_loop.h"
 #include "model/reflection_tables.h"
 #include "report/peak_line.h"
@@ -16,24 +17,7 @@ namespace {
 RunState heaviest_run()
 {
     RunState s;
-    s.pi = static_cast<float>(4.0 * std::atan(1.0));
-    s.radiation = {1.540562f, 1.54439f};
-    s.cell = {5, 6, 7, 80, 95, 105};
-    s.crystal_system = "triclinic";
-    load_reflection_table(s);
-    s.element_count = kMaxElements;
-    for (int16_t e = 1; e <= kMaxElements; ++e) {
-        ElementEntry& el = s.elements[e];
-        el.z = static_cast<int16_t>(6 + 7 * e);
-        el.atom_count = kMaxAtoms;
-        for (int16_t j = 1; j <= kMaxAtoms; ++j) {
-            // Scattered fractional positions, none on a special site.
-            const double t = e * 16 + j;
-            el.positions[j] = {static_cast<float>(std::fmod(t * 0.618034, 1.0)),
-                               static_cast<float>(std::fmod(t * 0.414214, 1.0)),
-                               static_cast<float>(std::fmod(t * 0.732051, 1.0))};
-        }
-    }
+    fill_heavy_triclinic(s);
     return s;
 }
 
