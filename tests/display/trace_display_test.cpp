@@ -64,7 +64,7 @@ struct SnapshotFront : ScriptedFrontEnd {
 
 TEST_P(TraceDisplay, PlotAndReportMatchTheReference)
 {
-    BasicHarness<SnapshotFront> h(fixture_file(GetParam(), ".in"));
+    HarnessWith<SnapshotFront> h(fixture_file(GetParam(), ".in"));
     ASSERT_EQ(run_program(h.s), 0);
     ASSERT_EQ(h.front.shots, 1);
     const Screen& sc = h.front.shot;

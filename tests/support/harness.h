@@ -11,13 +11,13 @@
 #include "platform/scripted_front_end.h"
 
 template <class Front = ScriptedFrontEnd>
-struct BasicHarness {
+struct HarnessWith {
     Front front;
     Platform platform;
     RunState s;
     MemoryFile report_file;
 
-    explicit BasicHarness(std::string input) : front(std::move(input))
+    explicit HarnessWith(std::string input) : front(std::move(input))
     {
         platform.front = &front;
         s.console.platform = &platform;
@@ -25,8 +25,8 @@ struct BasicHarness {
         s.report_path = report_file.path();
         s.pi = static_cast<float>(4.0 * std::atan(1.0));
     }
-    BasicHarness(const BasicHarness&) = delete;
-    BasicHarness& operator=(const BasicHarness&) = delete;
+    HarnessWith(const HarnessWith&) = delete;
+    HarnessWith& operator=(const HarnessWith&) = delete;
 
     const std::string& transcript() const { return front.transcript_text; }
     TextGrid& grid() { return platform.screen.text; }
@@ -35,4 +35,4 @@ struct BasicHarness {
     std::string report() const { return report_file.contents(); }
 };
 
-using Harness = BasicHarness<>;
+using Harness = HarnessWith<>;
