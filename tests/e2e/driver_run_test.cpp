@@ -93,9 +93,13 @@ TEST(DriverRun, AReportRemovedDuringTheRunIsAFailure)
     char dir[] = "/tmp/xrdtrace-gone-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string d = dir;
-    const std::string script = "cd " + d + "/run && { printf '1\\n\\n\\n\\n'; sleep 1; "
-                               "printf '5.431\\n\\n\\n1\\n1\\n14\\n0,0,0\\n'; } | " XRD_BINARY " > " + d +
-                               "/out 2> " + d + "/err & sleep 0.4; rm -rf " + d + "/run; wait $!";
+    // The rest of the input is sent only once the folder is gone, and the
+    // folder is removed only once the report exists, whatever the load.
+    const std::string run = d + "/run";
+    const std::string script = "cd " + run + " && { printf '1\\n\\n\\n\\n'; while [ -e " + run +
+                               " ]; do sleep 0.05; done; printf '5.431\\n\\n\\n1\\n1\\n14\\n0,0,0\\n'; } | " XRD_BINARY
+                               " > " + d + "/out 2> " + d + "/err &\nwhile [ ! -e " + run +
+                               "/trace.dat ]; do sleep 0.05; done; sleep 0.2; rm -rf " + run + "; wait $!";
     ASSERT_EQ(std::system(("mkdir " + d + "/run").c_str()), 0);
     {
         std::ofstream(d + "/script.sh") << script << "\n";
