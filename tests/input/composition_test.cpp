@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "input/composition.h"
+#include "model/coherent.h"
 #include "support/harness.h"
 #include "support/text.h"
 
@@ -13,8 +14,9 @@ namespace {
 // that still shows the cell entry.
 struct CompositionRun {
     Harness h;
-    explicit CompositionRun(const std::string& input) : h(input)
+    explicit CompositionRun(const std::string& input, const Capacity& capacity = Capacity{}) : h(input)
     {
+        h.s.capacity = capacity;
         set_colours(h.s.console, 4, 0);
         for (int16_t r = 1; r <= 24; ++r)
             print_item(h.s.console, "cell entry text", Ending::EndOfLine);
@@ -194,6 +196,28 @@ TEST(Composition, CountsBeyondTheTablesAreAskedAgain)
     CompositionRun several("2\n500\n1\n0\n1\n0\n");
     EXPECT_EQ(several.h.s.atoms_per_cell, 500);
     EXPECT_EQ(count_of(several.h.transcript(), "at most"), 0u);
+}
+
+// The coherent model's cells: up to 100 elements and 1024 atoms in all.
+TEST(Composition, TheCoherentCapacityIsOneHundredElementsAndAThousandAndTwentyFourAtoms)
+{
+    CompositionRun elements("101\n0\n0\n", coherent_capacity());
+    EXPECT_EQ(trimmed(elements.h.row(2)), "at most 100 elements");
+
+    // 1000 atoms of the first element leave 24 for the second.
+    std::string input = "2\n0\n1\n1000\n";
+    for (int j = 0; j < 1000; ++j)
+        input += ".1,.2,.3\n";
+    input += "8\n25\n24\n";
+    for (int j = 0; j < 24; ++j)
+        input += ".4,.5,.6\n";
+    CompositionRun atoms(input, coherent_capacity());
+    EXPECT_EQ(atoms.element(1).atom_count, 1000);
+    EXPECT_EQ(atoms.element(2).atom_count, 24);
+    EXPECT_EQ(atoms.element(1).positions[1000].z, 0.3f);
+    EXPECT_NE(atoms.h.transcript().find("enter the number of atoms of element # 2  25\n"
+                                        "at most 1024 atoms in all\n"),
+              std::string::npos);
 }
 
 TEST(Composition, PositionEntryNeedsExactlyThreeNumbers)
