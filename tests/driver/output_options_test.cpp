@@ -88,6 +88,14 @@ TEST(OutputOptions, ARunWithoutPeaksWritesTheHeaderAlone)
     EXPECT_EQ(temporaries_in(r.dir), 0u);
 }
 
+TEST(OutputOptions, TwoOptionsNamingOneFileAreRefused)
+{
+    const BinaryRun r = run_binary(fixture("silicon.in"), {"--xy", "out", "--png", "out"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("options --xy and --png name the same file out"), std::string::npos) << r.err;
+}
+
 TEST(OutputOptions, UnknownOptionsAndMissingValuesAreUsageErrors)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"}, {"--peaks"}, {"--peaks="}}) {

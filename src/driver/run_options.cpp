@@ -1,0 +1,67 @@
+#include "driver/run_options.h"
+
+#include <cstdio>
+
+#include "input/cif_answers.h"
+#include "input/cif_structure.h"
+#include "input/target_option.h"
+#include "model/coherent.h"
+
+std::string apply_options(RunState& s, const Options& options)
+{
+    if (options.coherent) {
+        s.coherent = true;
+        s.capacity = coherent_capacity();
+    }
+    // Answers from the command line, checked before anything starts.
+    if (!options.target.empty() || !options.wavelengths.empty()) {
+        const OptionAnswer target = options.target.empty() ? parse_wavelengths_option(options.wavelengths)
+                                                           : parse_target_option(options.target);
+        if (!target.ok)
+            return target.error;
+        s.target_answers = target.lines;
+    }
+    if (!options.cif_path.empty()) {
+        CifLimits limits;
+        if (s.coherent)
+            limits = CifLimits{s.capacity.elements, s.capacity.atoms_of_one_element, s.capacity.atoms_in_all};
+        const CifLoad cif = load_cif_structure(options.cif_path, limits);
+        if (!cif.ok)
+            return cif.error;
+        s.cell_answers = cell_answer_lines(cif.structure);
+        s.composition_answers = composition_answer_lines(cif.structure);
+        // Said before the dialogue starts: how the file's cell was entered.
+        std::fprintf(stderr, "xrdtrace: %s\nxrdtrace: the cell is entered as %s\n", cif.structure.setting_note.c_str(),
+                     cif.structure.crystal_system.c_str());
+        if (!cif.structure.system_note.empty())
+            std::fprintf(stderr, "xrdtrace: %s\n", cif.structure.system_note.c_str());
+    }
+
+    // Output files are checked before the first prompt.
+    const struct {
+        const char* option;
+        const std::string& path;
+        OutputFile& file;
+    } outputs[] = {
+        {"--peaks", options.peaks_path, s.peaks_csv},
+        {"--wav", options.wav_path, s.tune_wav},
+        {"--xy", options.xy_path, s.trace_xy},
+        {"--png", options.png_path, s.plot_png},
+    };
+    // Two options writing one file would leave only the one written last.
+    for (const auto& a : outputs)
+        for (const auto& b : outputs)
+            if (&a < &b && !a.path.empty() && a.path == b.path)
+                return std::string("options ") + a.option + " and " + b.option + " name the same file " + a.path;
+    for (const auto& o : outputs) {
+        if (o.path.empty())
+            continue;
+        const std::string failure = output_file_prepare(o.file, o.option, o.path);
+        if (!failure.empty()) {
+            for (const auto& other : outputs)
+                output_file_discard(other.file);
+            return failure;
+        }
+    }
+    return {};
+}
