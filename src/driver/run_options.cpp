@@ -22,10 +22,7 @@ std::string apply_options(RunState& s, const Options& options)
         s.target_answers = target.lines;
     }
     if (!options.cif_path.empty()) {
-        CifLimits limits;
-        if (s.coherent)
-            limits = CifLimits{s.capacity.elements, s.capacity.atoms_of_one_element, s.capacity.atoms_in_all};
-        const CifLoad cif = load_cif_structure(options.cif_path, limits);
+        const CifLoad cif = load_cif_structure(options.cif_path, s.capacity);
         if (!cif.ok)
             return cif.error;
         s.cell_answers = cell_answer_lines(cif.structure);

@@ -373,7 +373,7 @@ cif::Block* block_with_sites(cif::Document& doc)
     return doc.blocks.empty() ? nullptr : &doc.blocks.front();
 }
 
-CifStructure read_structure(const std::string& path, const CifLimits& limits)
+CifStructure read_structure(const std::string& path, const Capacity& limits)
 {
     cif::Document doc = cif::read_file(path);
     cif::Block* block = block_with_sites(doc);
@@ -418,7 +418,7 @@ std::string file_message(const std::string& path, const std::string& what)
 
 }  // namespace
 
-CifLoad load_cif_structure(const std::string& path, const CifLimits& limits)
+CifLoad load_cif_structure(const std::string& path, const Capacity& limits)
 {
     CifLoad load;
     std::error_code ec;

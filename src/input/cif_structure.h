@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "state/run_state.h"
+
 // The six values in the order the dialogue asks for them. The angles are the
 // entries at the ALPHA, BETA and GAMMA prompts: the triclinic formulas take
 // them as the angles b-c, a-c and a-b, the monoclinic formula takes the third
@@ -52,13 +54,6 @@ struct CifLoad {
 };
 
 // Reads the first data block of `path` that holds atom sites. Never throws.
-// What the composition dialogue can take: the default tables hold 10
-// elements of 16 atoms; the coherent model takes 100 elements and 1024 atoms
-// in all.
-struct CifLimits {
-    int elements = 10;
-    int atoms_of_one_element = 16;
-    int atoms_in_all = 1 << 30;
-};
-
-CifLoad load_cif_structure(const std::string& path, const CifLimits& limits = {});
+// The file is refused when its cell holds more than the composition dialogue
+// takes (capacity: 10 elements of 16 atoms by default).
+CifLoad load_cif_structure(const std::string& path, const Capacity& capacity = {});

@@ -1,5 +1,9 @@
 #include "input/entered_crystal_system.h"
 
+#include <utility>
+
+#include "input/lattice.h"
+
 namespace {
 
 std::string with_article(const std::string& word)
@@ -12,18 +16,19 @@ std::string with_article(const std::string& word)
 
 EnteredSystem classify_entered_cell(const EnteredCell& c)
 {
-    EnteredSystem s{"triclinic", "none of the tests for a higher system holds"};
-    if (c.alpha == c.beta && c.beta == 90)
-        s = {"monoclinic", "the first two angles are 90"};
-    if (c.gamma == 90)
-        s = {"orthorhombic", "the third angle is 90"};
-    if (c.a == c.b)
-        s = {"tetragonal", "a equals b"};
-    if (c.b == c.c)
-        s = {"cubic", "b equals c"};
-    if (c.gamma == 120)
-        s = {"hexagonal", "the third angle is 120"};
-    return s;
+    // The dialogue's own classification: the entered values are never 0, so
+    // no default changes them.
+    const std::string name = crystal_system_of(LatticeParameters{c.a, c.b, c.c, c.alpha, c.beta, c.gamma});
+    // The test that decided, in words.
+    static const std::pair<const char*, const char*> kReasons[] = {
+        {"monoclinic", "the first two angles are 90"}, {"orthorhombic", "the third angle is 90"},
+        {"tetragonal", "a equals b"},                  {"cubic", "b equals c"},
+        {"hexagonal", "the third angle is 120"},
+    };
+    for (const auto& [system, reason] : kReasons)
+        if (name == system)
+            return {name, reason};
+    return {name, "none of the tests for a higher system holds"};
 }
 
 std::string crystal_system_note(const std::string& file_system, const EnteredSystem& entered)

@@ -31,20 +31,21 @@ void enter_lattice_parameters(RunState& s)
     cell.c = or_default(prompt_real(s.console, "c  "), cell.a);
 }
 
-void classify_crystal_system(RunState& s)
+const char* crystal_system_of(const LatticeParameters& cell)
 {
-    const LatticeParameters& cell = s.cell;
-
     // Every test is made; a later one that holds overrides an earlier one.
-    s.crystal_system = "triclinic";
+    const char* system = "triclinic";
     if (cell.alpha == cell.beta && cell.beta == 90.0f)
-        s.crystal_system = "monoclinic";
+        system = "monoclinic";
     if (cell.gamma == 90.0f)
-        s.crystal_system = "orthorhombic";
+        system = "orthorhombic";
     if (cell.a == cell.b)
-        s.crystal_system = "tetragonal";
+        system = "tetragonal";
     if (cell.b == cell.c)
-        s.crystal_system = "cubic";
+        system = "cubic";
     if (cell.gamma == 120.0f)
-        s.crystal_system = "hexagonal";
+        system = "hexagonal";
+    return system;
 }
+
+void classify_crystal_system(RunState& s) { s.crystal_system = crystal_system_of(s.cell); }

@@ -12,3 +12,5 @@ void enter_lattice_parameters(RunState& s);
 // Six equality tests on the finished cell, made in order; the last that
 // holds names the crystal system.
 void classify_crystal_system(RunState& s);
+// The same tests on any cell: the name of its crystal system.
+const char* crystal_system_of(const LatticeParameters& cell);

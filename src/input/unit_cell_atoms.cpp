@@ -77,7 +77,7 @@ float reduce_coordinate(double v)
 }
 
 AtomCollection collect_unit_cell_atoms(const std::vector<SiteImages>& sites, const CellSetting& setting,
-                                       const CifLimits& limits)
+                                       const Capacity& limits)
 {
     AtomCollection out;
     std::vector<PlacedAtom> placed;

@@ -32,7 +32,7 @@ struct AtomCollection {
 // the first generated. Refuses atoms of two species on one spot and more
 // elements or atoms than the dialogue tables hold.
 AtomCollection collect_unit_cell_atoms(const std::vector<SiteImages>& sites, const CellSetting& setting,
-                                       const CifLimits& limits = {});
+                                       const Capacity& limits = {});
 
 // A coordinate reduced into [0, 1) and rounded to single precision; a value
 // that rounds up to 1 is the cell edge, 0.

@@ -91,10 +91,10 @@ TEST(UnitCellAtoms, HoldsTheTablesExactlyAndRefusesOneMore)
     EXPECT_EQ(refused.error.rfind("11 elements (E0, E1,", 0), 0u) << refused.error;
 
     // The coherent model's limits take what the tables cannot, up to 1024 in all.
-    const CifLimits coherent{100, 1024, 1024};
+    const Capacity coherent{100, 1024, 1024};
     EXPECT_TRUE(collect_unit_cell_atoms(one_element_more, CellSetting{}, coherent).ok);
     std::vector<SiteImages> crowded = {{"X", "E", 6, row(20)}};
-    EXPECT_EQ(collect_unit_cell_atoms(crowded, CellSetting{}, CifLimits{100, 1024, 19}).error,
+    EXPECT_EQ(collect_unit_cell_atoms(crowded, CellSetting{}, Capacity{100, 1024, 19}).error,
               "20 atoms in the unit cell; at most 19 atoms in all can be entered");
 }
 
