@@ -17,6 +17,7 @@
 #include "report/peak_csv.h"
 #include "report/peak_line.h"
 #include "report/peak_order.h"
+#include "state/output_writing.h"
 
 namespace {
 
@@ -152,11 +153,7 @@ int run_program(RunState& s)
         status = 1;
     }
     close_report(s.console);
-    // An output whose content was never known leaves no file behind.
-    output_file_discard(s.peaks_csv);
-    output_file_discard(s.tune_wav);
-    output_file_discard(s.trace_xy);
-    output_file_discard(s.plot_png);
+    discard_unwritten_outputs(s);
     if (status == 0 && s.output_failed)
         status = 1;
     return status;

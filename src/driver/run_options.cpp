@@ -6,6 +6,7 @@
 #include "input/cif_structure.h"
 #include "input/target_option.h"
 #include "model/coherent.h"
+#include "state/output_writing.h"
 
 std::string apply_options(RunState& s, const Options& options)
 {
@@ -55,8 +56,7 @@ std::string apply_options(RunState& s, const Options& options)
             continue;
         const std::string failure = output_file_prepare(o.file, o.option, o.path);
         if (!failure.empty()) {
-            for (const auto& other : outputs)
-                output_file_discard(other.file);
+            discard_unwritten_outputs(s);
             return failure;
         }
     }

@@ -25,14 +25,19 @@ struct Reflection {
 constexpr double kSameRelative = 1e-5;
 constexpr double kAbsentShare = 1e-6;
 
-// 1/d^2 of (h, k, l) by the system's spacing formula.
-double inverse_d_squared(RunState& s, double h, double k, double l)
+// d of (h, k, l) by the system's spacing formula, left in s.current.
+float spacing_of(RunState& s, int32_t h, int32_t k, int32_t l)
 {
     s.current.h = static_cast<float>(h);
     s.current.k = static_cast<float>(k);
     s.current.l = static_cast<float>(l);
     d_spacing(s);
-    const double d = s.current.d;
+    return s.current.d;
+}
+
+double inverse_d_squared(RunState& s, int32_t h, int32_t k, int32_t l)
+{
+    const double d = spacing_of(s, h, k, l);
     return 1.0 / (d * d);
 }
 
@@ -173,13 +178,9 @@ void compute_coherent_lines(RunState& s)
                 if (h == 0 && k == 0 && l == 0)
                     continue;
                 Reflection r{static_cast<int16_t>(h), static_cast<int16_t>(k), static_cast<int16_t>(l)};
-                s.current.h = static_cast<float>(h);
-                s.current.k = static_cast<float>(k);
-                s.current.l = static_cast<float>(l);
-                d_spacing(s);
-                if (!diffracts(lambda_1, s.current.d))
+                r.d = spacing_of(s, h, k, l);
+                if (!diffracts(lambda_1, r.d))
                     continue;
-                r.d = s.current.d;
                 bragg_angle(s, lambda_1, s.current.theta_1);
                 r.theta_1 = s.current.theta_1;
                 r.f_squared = coherent_f_squared(s, r.h, r.k, r.l);

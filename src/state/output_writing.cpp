@@ -10,3 +10,9 @@ void write_output(RunState& s, OutputFile& file, std::string_view content)
         s.output_failed = true;
     }
 }
+
+void discard_unwritten_outputs(RunState& s)
+{
+    for (OutputFile* f : {&s.peaks_csv, &s.tune_wav, &s.trace_xy, &s.plot_png})
+        output_file_discard(*f);
+}

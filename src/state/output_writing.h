@@ -8,3 +8,7 @@
 #include "state/run_state.h"
 
 void write_output(RunState& s, OutputFile& file, std::string_view content);
+
+// Gives up every option file whose content was never written, so that a run
+// that ended early leaves none behind.
+void discard_unwritten_outputs(RunState& s);

@@ -26,6 +26,7 @@
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "support/graphics_screen.h"
 
@@ -166,12 +167,6 @@ TEST(TerminalKeys, DecodesCharactersAndFunctionKeys)
 
 // ---- on a pseudo-terminal --------------------------------------------------
 
-long long now_ms()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 std::string key_name(const Key& k)
 {
     const std::pair<Key, const char*> names[] = {
@@ -239,9 +234,9 @@ struct PtyChild {
     bool wait_for(const std::string& where_name, const std::string& want, int timeout_ms = 5000)
     {
         const std::string& where = where_name == "output" ? output : reported;
-        const long long end = now_ms() + timeout_ms;
+        const long long end = platform_now_ms() + timeout_ms;
         while (where.find(want) == std::string::npos) {
-            if (now_ms() >= end)
+            if (platform_now_ms() >= end)
                 return false;
             pump(50);
         }
@@ -253,8 +248,8 @@ struct PtyChild {
     // Waits for the child to end; false if it does not within the time.
     bool wait_exit(int timeout_ms = 5000)
     {
-        const long long end = now_ms() + timeout_ms;
-        while (now_ms() < end) {
+        const long long end = platform_now_ms() + timeout_ms;
+        while (platform_now_ms() < end) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
                 pump(0);
@@ -379,17 +374,17 @@ TEST(TerminalOnPty, WaitsTheTimeoutWithoutSpinningAndAKeyEndsIt)
     start_on_pty(child, [](int rep) {
         auto fe = open_and_show(rep, "WAIT");
         std::deque<Key> q;
-        const long long t0 = now_ms();
+        const long long t0 = platform_now_ms();
         const std::clock_t c0 = std::clock();
         const bool alive = fe->fetch_keys(q, 400);
-        const long long wall = now_ms() - t0;
+        const long long wall = platform_now_ms() - t0;
         const long long cpu = static_cast<long long>(std::clock() - c0) * 1000 / CLOCKS_PER_SEC;
         report(rep, "timed " + std::to_string(alive) + " " + std::to_string(q.size()) + " " + std::to_string(wall) +
                         " " + std::to_string(cpu));
-        const long long t1 = now_ms();
+        const long long t1 = platform_now_ms();
         fe->fetch_keys(q, 20000);
         report(rep, "key " + std::to_string(q.size()) + " " + (q.empty() ? "" : q.front()) + " " +
-                        std::to_string(now_ms() - t1));
+                        std::to_string(platform_now_ms() - t1));
     });
     ASSERT_TRUE(child.wait_for("reported", "timed")) << child.reported;
     ASSERT_TRUE(child.wait_for("reported", "\n"));
@@ -504,8 +499,8 @@ TEST(TerminalOnPty, SignalDuringWorkEndsTheRunAtTheNextWait)
     start_on_pty(child, [](int rep) {
         auto fe = open_and_show(rep, "BUSY");
         report(rep, "ready");
-        const long long until = now_ms() + 300;
-        while (now_ms() < until) {
+        const long long until = platform_now_ms() + 300;
+        while (platform_now_ms() < until) {
         }
         report(rep, "worked");
         wait_forever(*fe);
@@ -567,8 +562,8 @@ TEST(TerminalOnPty, SmallWindowShowsANoticeUntilEnlarged)
     EXPECT_EQ(child.output.find("HELLO"), std::string::npos);
     // The wait's short timeout passes while the window is too small: the
     // program must not go on.
-    const long long until = now_ms() + 500;
-    while (now_ms() < until)
+    const long long until = platform_now_ms() + 500;
+    while (platform_now_ms() < until)
         child.pump(50);
     EXPECT_EQ(child.reported.find("returned"), std::string::npos) << child.reported;
 
