@@ -1,7 +1,7 @@
 #include "console/console.h"
 
 #include "console/number_text.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "platform/platform.h"
 
 namespace {

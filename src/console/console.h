@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/entry_parse.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 struct Platform;
 

@@ -3,9 +3,9 @@
 #include "console/palette.h"
 #include "state/output_writing.h"
 #include "platform/platform.h"
-#include "platform/sound/closing_tune.h"
-#include "platform/sound/square_wave.h"
-#include "platform/sound/wav_file.h"
+#include "display/closing_tune.h"
+#include "platform/audio/square_wave.h"
+#include "platform/audio/wav_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "display/peak_browser.h"
 
 #include "display/trace_synthesis.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "platform/platform.h"
 
 namespace {

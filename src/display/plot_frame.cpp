@@ -1,6 +1,6 @@
 #include "display/plot_frame.h"
 
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "platform/platform.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "platform/console_font.h"
+#include "platform/image/console_font.h"
 #include "platform/platform.h"
-#include "platform/png_image.h"
+#include "platform/image/png_image.h"
 #include "state/output_writing.h"
 
 void write_plot_image(RunState& s)

@@ -1,6 +1,6 @@
 #include "display/trace_drawing.h"
 
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "platform/platform.h"
 
 void draw_trace(RunState& s)

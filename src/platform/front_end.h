@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 // A key press as text: one character for a character key; keys without a
 // character (arrows, function keys) are a NUL followed by a code letter, so

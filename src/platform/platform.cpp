@@ -1,8 +1,8 @@
 #include "platform/platform.h"
 
 #include "platform/clock.h"
-#include "platform/sound/music_macro.h"
-#include "platform/sound/square_wave.h"
+#include "platform/audio/music_macro.h"
+#include "platform/audio/square_wave.h"
 
 #include <optional>
 #include <utility>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/front_end.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 struct Platform {
     Screen screen;

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/cell_view.h"
+#include "platform/screen/cell_view.h"
 
 ScriptedFrontEnd::ScriptedFrontEnd(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
 

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/number_text.h"
-#include "platform/rounding.h"
+#include "numeric/rounding.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/output_file.h"
-#include "platform/rounding.h"
+#include "platform/files/output_file.h"
+#include "numeric/rounding.h"
 
 struct RadiationSource {
     float primary = 0;    // K-alpha-1, angstroms

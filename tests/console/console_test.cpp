@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "driver/program.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 #include "support/text.h"
 

@@ -8,7 +8,7 @@
 #include "display/peak_browser.h"
 #include "display/plot_frame.h"
 #include "display/trace_synthesis.h"
-#include "platform/graphics.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 #include "support/text.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "driver/program.h"
-#include "platform/cell_view.h"
+#include "platform/screen/cell_view.h"
 #include "support/harness.h"
 #include "support/run_binary.h"
 #include "support/text.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "display/trace_drawing.h"
-#include "platform/cell_view.h"
-#include "platform/graphics.h"
+#include "platform/screen/cell_view.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/cell_view.h"
-#include "platform/graphics.h"
+#include "platform/screen/cell_view.h"
+#include "platform/screen/graphics.h"
 #include "support/harness.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 inline Screen blank_graphics_screen(ScreenMode mode)
 {

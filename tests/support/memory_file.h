@@ -6,7 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 struct MemoryFile {
     int fd = ::memfd_create("xrdtrace-test", MFD_CLOEXEC);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that every include of the program's sources points down its layers.
 
-Layers, lowest first: platform/ (with its sub-folders), console/, state/,
+Layers, lowest first: numeric/ and platform/ (with its sub-folders) side by
+side, console/, state/,
 then input/ model/ report/ display/ side by side, then driver/ and main.cpp.
 A file may include files of its own layer or of layers below; folders of
 the same layer may include one another, but never in a loop.
@@ -16,6 +17,7 @@ import re
 import sys
 
 LAYERS = {
+    "numeric": 0,
     "platform": 0,
     "console": 1,
     "state": 2,

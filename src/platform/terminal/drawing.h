@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/terminal/palette.h"
 
 // The character the terminal shows for a cell's character: control

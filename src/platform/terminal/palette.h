@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 // How the PC colours can be shown on the terminal at hand.
 enum class ColourDepth : int16_t {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cell_view.h"
+#include "platform/screen/cell_view.h"
 
 Cell shown_cell(const Screen& s, int16_t row, int16_t col, bool wide_ok)
 {

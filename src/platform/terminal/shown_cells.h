@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 // The colour lit pixels are shown in: the default foreground of both
 // graphics modes looks white.

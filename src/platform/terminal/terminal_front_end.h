@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "platform/front_end.h"
-#include "platform/screen.h"
-#include "platform/sound/sound_output.h"
+#include "platform/screen/screen.h"
+#include "platform/audio/sound_output.h"
 
 constexpr int16_t kTerminalRows = 24;
 constexpr int16_t kTerminalColumns = 80;

@@ -1,0 +1,76 @@
+#include "platform/files/text_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static std::string cause(const std::string& what, const std::string& path, int err)
+{
+    return what + " " + path + ": " + std::strerror(err);
+}
+
+void text_file_create(TextFile& f, const std::string& path)
+{
+    f.path = path;
+    f.line.clear();
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw FileFailure(cause("cannot create", path, errno));
+    f.fd = fd;
+    f.named = true;
+}
+
+void text_file_attach(TextFile& f, int fd, const std::string& name)
+{
+    f.fd = fd;
+    f.path = name;
+    f.line.clear();
+    f.named = false;
+}
+
+void text_file_write(TextFile& f, std::string_view text) { f.line.append(text); }
+
+void text_file_end_line(TextFile& f, std::string_view line_end)
+{
+    f.line.append(line_end);
+    size_t off = 0;
+    while (off < f.line.size()) {
+        const ssize_t n = (f.fd < 0) ? -1 : ::write(f.fd, f.line.data() + off, f.line.size() - off);
+        if (n < 0 && f.fd >= 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = (f.fd < 0) ? EBADF : errno;
+            f.line.clear();
+            throw FileFailure(cause("cannot write", f.path, err));
+        }
+        off += static_cast<size_t>(n);
+    }
+    f.line.clear();
+}
+
+int text_file_column(const TextFile& f) { return static_cast<int>(f.line.size()) + 1; }
+
+void text_file_check_kept(const TextFile& f)
+{
+    if (!f.named || f.fd < 0)
+        return;
+    struct stat open_file {}, by_name {};
+    if (::fstat(f.fd, &open_file) != 0)
+        return;
+    if (::stat(f.path.c_str(), &by_name) != 0 || by_name.st_dev != open_file.st_dev ||
+        by_name.st_ino != open_file.st_ino)
+        throw FileFailure("cannot keep " + f.path + ": the file was removed while the program ran");
+}
+
+void text_file_close(TextFile& f)
+{
+    if (f.fd >= 0) {
+        ::close(f.fd);
+        f.fd = -1;
+    }
+}
