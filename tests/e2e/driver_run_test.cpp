@@ -90,9 +90,8 @@ TEST(DriverRun, AReportThatCannotBeCreatedOrWrittenStopsTheRun)
 // the report is lost, and the run must say so rather than end as a success.
 TEST(DriverRun, AReportRemovedDuringTheRunIsAFailure)
 {
-    char dir[] = "/tmp/xrdtrace-gone-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string d = dir;
+    const TempFolder folder("xrdtrace-gone");
+    const std::string d = folder.path.string();
     // The rest of the input is sent only once the folder is gone, and the
     // folder is removed only once the report exists, whatever the load.
     const std::string run = d + "/run";
@@ -111,21 +110,18 @@ TEST(DriverRun, AReportRemovedDuringTheRunIsAFailure)
     EXPECT_NE(out.find("the file was removed"), std::string::npos) << out;
     EXPECT_NE(out.find("Hit any key to return to system"), std::string::npos) << out;
     EXPECT_NE(read_file(d + "/err").find("cannot keep trace.dat"), std::string::npos);
-    std::system(("rm -rf " + d).c_str());
 }
 
 // With standard output closed, the report must not be opened on descriptor
 // 1 and receive the transcript.
 TEST(DriverRun, AClosedStandardOutputLeavesTheReportAlone)
 {
-    char dir[] = "/tmp/xrdtrace-closed-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string d = dir;
+    const TempFolder folder("xrdtrace-closed");
+    const std::string d = folder.path.string();
     const int status = std::system(("cd " + d + " && cat " XRD_TEST_DATA "/silicon.in | " XRD_BINARY " >&- 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_file(d + "/trace.dat"), read_file(XRD_TEST_DATA "/silicon.trace.dat"));
-    std::system(("rm -rf " + d).c_str());
 }
 
 TEST(DriverRun, CommandLineOptions)
