@@ -6,6 +6,7 @@
 #include "input/cif_structure.h"
 #include "input/target_option.h"
 #include "model/coherent.h"
+#include "report/report_file.h"
 #include "state/output_writing.h"
 
 std::string apply_options(RunState& s, const Options& options)
@@ -46,11 +47,18 @@ std::string apply_options(RunState& s, const Options& options)
         {"--xy", options.xy_path, s.trace_xy},
         {"--png", options.png_path, s.plot_png},
     };
-    // Two options writing one file would leave only the one written last.
-    for (const auto& a : outputs)
+    // Two options writing one file would leave only the one written last,
+    // and the report is this run's own: the names are compared as files,
+    // however they are spelt.
+    for (const auto& a : outputs) {
+        if (a.path.empty())
+            continue;
+        if (same_file(a.path, s.report_path))
+            return std::string("option ") + a.option + " names the report file " + s.report_path;
         for (const auto& b : outputs)
-            if (&a < &b && !a.path.empty() && a.path == b.path)
+            if (&a < &b && !b.path.empty() && same_file(a.path, b.path))
                 return std::string("options ") + a.option + " and " + b.option + " name the same file " + a.path;
+    }
     for (const auto& o : outputs) {
         if (o.path.empty())
             continue;
@@ -59,6 +67,11 @@ std::string apply_options(RunState& s, const Options& options)
             discard_unwritten_outputs(s);
             return failure;
         }
+    }
+    // Last: two runs in one folder would mix their reports.
+    if (!reserve_report(s.console, s.report_path)) {
+        discard_unwritten_outputs(s);
+        return "another run is writing " + s.report_path + " in this folder";
     }
     return {};
 }
