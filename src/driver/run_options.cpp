@@ -1,11 +1,11 @@
 #include "driver/run_options.h"
 
-#include <cstdio>
 
 #include "input/cif_answers.h"
 #include "input/cif_structure.h"
 #include "input/target_option.h"
 #include "model/coherent.h"
+#include "platform/messages.h"
 #include "report/report_file.h"
 #include "state/output_writing.h"
 
@@ -30,10 +30,11 @@ std::string apply_options(RunState& s, const Options& options)
         s.cell_answers = cell_answer_lines(cif.structure);
         s.composition_answers = composition_answer_lines(cif.structure);
         // Said before the dialogue starts: how the file's cell was entered.
-        std::fprintf(stderr, "xrdtrace: %s\nxrdtrace: the cell is entered as %s\n", cif.structure.setting_note.c_str(),
-                     cif.structure.crystal_system.c_str());
+        std::string notes = "xrdtrace: " + cif.structure.setting_note + "\nxrdtrace: the cell is entered as " +
+                            cif.structure.crystal_system + "\n";
         if (!cif.structure.system_note.empty())
-            std::fprintf(stderr, "xrdtrace: %s\n", cif.structure.system_note.c_str());
+            notes += "xrdtrace: " + cif.structure.system_note + "\n";
+        print_messages(notes);
     }
 
     // Output files are checked before the first prompt.

@@ -91,7 +91,7 @@ TEST(OutputOptions, ARunThatEndsEarlyLeavesNoFile)
 TEST(OutputOptions, ARunWithoutPeaksWritesTheHeaderAlone)
 {
     const BinaryRun r = run_binary(fixture("tiny_cell.in"), {"--peaks", "p.csv"}, "echo old > p.csv");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << "the error screen";
     EXPECT_EQ(read_file(r.dir / "p.csv"), kCsvHeader);
     EXPECT_EQ(temporaries_in(r.dir), 0u);
 }
@@ -212,7 +212,7 @@ TEST(OutputOptions, TheTraceFileIsWrittenOnlyForARunWithAPlot)
 {
     // The error screen replaces the plot: no trace file, an old one stays.
     const BinaryRun none = run_binary(fixture("tiny_cell.in"), {"--xy", "t.xy"}, "echo old > t.xy");
-    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.status, 1) << "the error screen";
     EXPECT_EQ(read_file(none.dir / "t.xy"), "old\n");
     // A run that ends at a prompt leaves none.
     const BinaryRun early = run_binary("1\n\n\n\n5.431\n", {"--xy=t.xy"});

@@ -12,17 +12,19 @@ namespace {
 
 const std::string kTargetLine = std::string("target") + std::string(8, ' ') + " 1.540562 \r\n";
 
+// The error screen stays on the screen as the last thing shown, and the run
+// is a failure: status 1 and one line saying why.
 TEST(DriverRun, ARunWithoutElementsWritesFiveLinesAndEndsOnTheErrorScreen)
 {
     const BinaryRun r = run_binary("1\n\n\n\n5\n\n\n0\n0\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1);
     const std::string cell =
         pad("a 5 ", 14) + pad("b 5 ", 14) + pad("c 5 ", 14) + pad(" 90 ", 14) + pad(" 90 ", 14) + " 90 \r\n";
     EXPECT_EQ(r.report, kTargetLine + cell + "cubic\r\n" + pad("atom per unit cell", 28) + " 0 \r\n" +
                             "2theta1    2theta2     h k l        I\r\n");
     EXPECT_EQ(count_of(r.out, " You have made a major mistake \n"), 13u);
     EXPECT_EQ(count_of(r.out, "       GOTO UNO      \n"), 13u);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "xrdtrace: no reflection has any intensity: no pattern was drawn\n");
 }
 
 TEST(DriverRun, TranscriptShowsTheStartUpScreenMenuAndEntries)
