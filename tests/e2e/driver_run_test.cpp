@@ -126,6 +126,34 @@ TEST(DriverRun, AClosedStandardOutputLeavesTheReportAlone)
     EXPECT_EQ(read_file(d + "/trace.dat"), read_file(XRD_TEST_DATA "/silicon.trace.dat"));
 }
 
+// A transcript, help or version text that cannot be written (a full disk)
+// is a failure: status 1 and one line saying so. The report is complete.
+TEST(DriverRun, StandardOutputThatCannotBeWrittenIsAFailure)
+{
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"", "xrdtrace: cannot write the transcript to standard output: No space left on device\n"},
+        {"--help", "xrdtrace: cannot write to standard output: No space left on device\n"},
+        {"--version", "xrdtrace: cannot write to standard output: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const TempFolder folder("xrdtrace-full");
+        const std::string d = folder.path.string();
+        const int status = std::system(("cd " + d + " && " XRD_BINARY " " + c.args + " < " XRD_TEST_DATA
+                                        "/silicon.in > /dev/full 2> err")
+                                           .c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(read_file(d + "/err"), c.message);
+        if (*c.args == '\0') {
+            EXPECT_EQ(read_file(d + "/trace.dat"), read_file(XRD_TEST_DATA "/silicon.trace.dat"));
+        }
+    }
+}
+
 TEST(DriverRun, CommandLineOptions)
 {
     const BinaryRun help = run_binary("", {"--help"});
