@@ -172,7 +172,17 @@ struct ScriptedRun {
         if (keys >= 0)
             close(keys);
     }
-    void send(const std::string& bytes) { ASSERT_EQ(write(keys, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    // False when the program has stopped reading (a run that was refused);
+    // that must not end the test by SIGPIPE.
+    bool send(const std::string& bytes)
+    {
+        struct sigaction ignore {}, previous {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &previous);
+        const bool all = write(keys, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        sigaction(SIGPIPE, &previous, nullptr);
+        return all;
+    }
     void end_input()
     {
         close(keys);
@@ -253,7 +263,7 @@ TEST(RunEnding, ASignalInAScriptedRunRemovesThePendingFiles)
         const TempFolder folder("xrdtrace-signal");
         ScriptedRun run(folder.path, {"--peaks", "p.csv", "--png", "p.png"});
         ASSERT_GT(run.pid, 0);
-        run.send("1\n");
+        ASSERT_TRUE(run.send("1\n"));
         ASSERT_TRUE(run.wait_for_out("ALPHA(90)")) << run.out();
         EXPECT_EQ(temporaries_in(folder.path).size(), 2u) << "the files are prepared";
         kill(run.pid, sig);
@@ -272,7 +282,7 @@ TEST(RunEnding, ASecondRunInTheSameFolderIsRefused)
     const TempFolder folder("xrdtrace-two-runs");
     ScriptedRun first(folder.path, {}, "first");
     ASSERT_GT(first.pid, 0);
-    first.send("1\n");
+    ASSERT_TRUE(first.send("1\n"));
     ASSERT_TRUE(first.wait_for_out("ALPHA(90)")) << first.out();
 
     ScriptedRun second(folder.path, {"--peaks", "p.csv"}, "second");
@@ -289,7 +299,7 @@ TEST(RunEnding, ASecondRunInTheSameFolderIsRefused)
 
     // The rest of silicon after the target choice.
     const std::string silicon = read_file(XRD_TEST_DATA "/silicon.in");
-    first.send(silicon.substr(silicon.find('\n') + 1));
+    ASSERT_TRUE(first.send(silicon.substr(silicon.find('\n') + 1)));
     first.end_input();
     ASSERT_TRUE(first.wait_exit());
     ASSERT_TRUE(WIFEXITED(first.status));
@@ -305,7 +315,6 @@ TEST(RunEnding, APipeThatNothingReadsIsRefused)
     ASSERT_EQ(mkfifo((folder.path / "out.csv").c_str(), 0600), 0);
     ScriptedRun run(folder.path, {"--peaks", "out.csv"});
     ASSERT_GT(run.pid, 0);
-    run.send(read_file(XRD_TEST_DATA "/silicon.in"));
     run.end_input();
     ASSERT_TRUE(run.wait_exit(5000)) << "the run waits on the pipe";
     ASSERT_TRUE(WIFEXITED(run.status));
