@@ -1,8 +1,10 @@
 // xrdtrace: simulates an X-ray powder diffraction pattern for a crystal
 // described at the keyboard. With no arguments it is the interactive
 // program; the options below only add to it.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "driver/options.h"
 #include "driver/run_options.h"
 #include "driver/program.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/scripted_front_end.h"
 #include "platform/terminal/terminal_front_end.h"
@@ -32,6 +35,18 @@ void open_standard_descriptors()
         }
 }
 
+// Help and version text: output that cannot be written is a failure.
+int print_to_standard_output(const std::string& text)
+{
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        const int err = errno != 0 ? errno : EIO;
+        print_messages(std::string("xrdtrace: cannot write to standard output: ") + std::strerror(err) + "\n");
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -39,43 +54,51 @@ int main(int argc, char** argv)
     open_standard_descriptors();
     const ParsedOptions parsed = parse_options(argc, argv);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "xrdtrace: %s\n%s", parsed.error.c_str(), usage_line());
+        print_messages("xrdtrace: " + parsed.error + "\n");
+        std::fputs(usage_line(), stderr);
         return 2;
     }
     const Options& options = parsed.options;
-    if (options.help) {
-        std::fputs(usage_text(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("xrdtrace %s\n", XRD_VERSION);
-        return 0;
-    }
+    if (options.help)
+        return print_to_standard_output(usage_text());
+    if (options.version)
+        return print_to_standard_output(std::string("xrdtrace ") + XRD_VERSION + "\n");
 
     RunState s;
     const std::string refusal = apply_options(s, options);
     if (!refusal.empty()) {
-        std::fprintf(stderr, "xrdtrace: %s\n", refusal.c_str());
+        print_messages("xrdtrace: " + refusal + "\n");
         return 2;
     }
 
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     std::unique_ptr<FrontEnd> front;
+    ScriptedFrontEnd* scripted = nullptr;
     if (terminal)
         front = make_terminal_front_end();
     if (!front) {
         // A reader that goes away must not kill the run before the report is done.
         std::signal(SIGPIPE, SIG_IGN);
-        front = std::make_unique<ScriptedFrontEnd>(STDIN_FILENO, STDOUT_FILENO);
+        auto plain = std::make_unique<ScriptedFrontEnd>(STDIN_FILENO, STDOUT_FILENO);
+        scripted = plain.get();
+        front = std::move(plain);
     }
     Platform platform;
     platform.front = front.get();
     s.console.platform = &platform;
 
-    const int status = run_program(s);
+    int status = run_program(s);
     front->present(platform.screen);  // the last screen, e.g. the error screen, which has no wait of its own
-    front.reset();  // gives the terminal back, or sends the rest of the transcript
+    if (scripted) {
+        scripted->flush();  // the rest of the transcript
+        if (const int err = scripted->write_error()) {
+            s.deferred_messages += std::string("xrdtrace: cannot write the transcript to standard output: ") +
+                                   std::strerror(err) + "\n";
+            status = status == 0 ? 1 : status;
+        }
+    }
+    front.reset();  // gives the terminal back
     if (!s.deferred_messages.empty())
-        std::fputs(s.deferred_messages.c_str(), stderr);
+        print_messages(s.deferred_messages);
     return status;
 }

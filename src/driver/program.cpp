@@ -140,6 +140,12 @@ int run_program(RunState& s)
             throw;
         }
         check_report_kept(s.console);
+        if (s.max_intensity == 0) {
+            // The error screen stays where it is; a run that drew no
+            // pattern is not a success.
+            s.deferred_messages += "xrdtrace: no reflection has any intensity: no pattern was drawn\n";
+            status = 1;
+        }
     } catch (const ProgramEnd& end) {
         status = end.status;
     } catch (const FileFailure& failure) {

@@ -1,11 +1,12 @@
 #include "driver/run_options.h"
 
-#include <cstdio>
 
 #include "input/cif_answers.h"
 #include "input/cif_structure.h"
 #include "input/target_option.h"
 #include "model/coherent.h"
+#include "platform/messages.h"
+#include "report/report_file.h"
 #include "state/output_writing.h"
 
 std::string apply_options(RunState& s, const Options& options)
@@ -29,10 +30,11 @@ std::string apply_options(RunState& s, const Options& options)
         s.cell_answers = cell_answer_lines(cif.structure);
         s.composition_answers = composition_answer_lines(cif.structure);
         // Said before the dialogue starts: how the file's cell was entered.
-        std::fprintf(stderr, "xrdtrace: %s\nxrdtrace: the cell is entered as %s\n", cif.structure.setting_note.c_str(),
-                     cif.structure.crystal_system.c_str());
+        std::string notes = "xrdtrace: " + cif.structure.setting_note + "\nxrdtrace: the cell is entered as " +
+                            cif.structure.crystal_system + "\n";
         if (!cif.structure.system_note.empty())
-            std::fprintf(stderr, "xrdtrace: %s\n", cif.structure.system_note.c_str());
+            notes += "xrdtrace: " + cif.structure.system_note + "\n";
+        print_messages(notes);
     }
 
     // Output files are checked before the first prompt.
@@ -46,11 +48,18 @@ std::string apply_options(RunState& s, const Options& options)
         {"--xy", options.xy_path, s.trace_xy},
         {"--png", options.png_path, s.plot_png},
     };
-    // Two options writing one file would leave only the one written last.
-    for (const auto& a : outputs)
+    // Two options writing one file would leave only the one written last,
+    // and the report is this run's own: the names are compared as files,
+    // however they are spelt.
+    for (const auto& a : outputs) {
+        if (a.path.empty())
+            continue;
+        if (same_file(a.path, s.report_path))
+            return std::string("option ") + a.option + " names the report file " + s.report_path;
         for (const auto& b : outputs)
-            if (&a < &b && !a.path.empty() && a.path == b.path)
+            if (&a < &b && !b.path.empty() && same_file(a.path, b.path))
                 return std::string("options ") + a.option + " and " + b.option + " name the same file " + a.path;
+    }
     for (const auto& o : outputs) {
         if (o.path.empty())
             continue;
@@ -59,6 +68,11 @@ std::string apply_options(RunState& s, const Options& options)
             discard_unwritten_outputs(s);
             return failure;
         }
+    }
+    // Last: two runs in one folder would mix their reports.
+    if (!reserve_report(s.console, s.report_path)) {
+        discard_unwritten_outputs(s);
+        return "another run is writing " + s.report_path + " in this folder";
     }
     return {};
 }

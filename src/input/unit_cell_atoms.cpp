@@ -58,9 +58,17 @@ size_t find_coincident(const AtomIndex& index, const std::vector<PlacedAtom>& pl
     return placed.size();
 }
 
+// Built piece by piece: GCC 12 warns falsely (-Wrestrict) about "(" + text.
 std::string position_text(const FractionalPosition& p)
 {
-    return "(" + real_answer_text(p.x) + ", " + real_answer_text(p.y) + ", " + real_answer_text(p.z) + ")";
+    std::string text = "(";
+    text += real_answer_text(p.x);
+    text += ", ";
+    text += real_answer_text(p.y);
+    text += ", ";
+    text += real_answer_text(p.z);
+    text += ')';
+    return text;
 }
 
 bool before(const FractionalPosition& a, const FractionalPosition& b)

@@ -88,8 +88,13 @@ void ScriptedFrontEnd::flush()
         ssize_t n = write(out_fd_, transcript_text.data() + off, transcript_text.size() - off);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            break;  // standard output is gone; the transcript is lost, the run goes on
+        if (n <= 0) {
+            // Standard output is gone or full: the transcript is lost, the
+            // run goes on, and its status says so in the end.
+            if (write_error_ == 0)
+                write_error_ = n < 0 ? errno : EIO;
+            break;
+        }
         off += static_cast<size_t>(n);
     }
     transcript_text.clear();

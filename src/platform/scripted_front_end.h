@@ -22,6 +22,9 @@ struct ScriptedFrontEnd : FrontEnd {
     // The screen by the cell rule, starting on a line of its own.
     void snapshot(const Screen& screen) override;
     void flush();
+    // The error of the first write to out_fd that failed, 0 if none: the
+    // transcript is then lost, and the run must not pass for a success.
+    int write_error() const { return write_error_; }
 
     std::string transcript_text;
 
@@ -33,4 +36,5 @@ private:
     bool ended_ = false;
     bool after_cr_ = false;  // a CR was the last byte: a LF right after it is part of the same Enter
     bool line_open_ = false;  // the transcript's current line holds text
+    int write_error_ = 0;
 };

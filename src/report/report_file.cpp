@@ -1,5 +1,7 @@
 #include "report/report_file.h"
 
+bool reserve_report(Console& c, const std::string& path) { return text_file_reserve(c.report, path); }
+
 void open_report(Console& c, const std::string& path) { text_file_create(c.report, path); }
 
 void close_report(Console& c) { text_file_close(c.report); }

@@ -10,6 +10,9 @@
 // Creates or replaces the report as the console's report channel. Throws
 // FileFailure naming the cause.
 void open_report(Console& c, const std::string& path);
+// Takes the report file for this run before anything starts: false when
+// another run holds it (in the same folder).
+bool reserve_report(Console& c, const std::string& path);
 // The report is still where it was created; throws FileFailure if not.
 void check_report_kept(const Console& c);
 void close_report(Console& c);

@@ -68,7 +68,7 @@ TEST(ClosingScreen, NoWavWithoutAPlot)
 {
     // The error screen replaces the plot: no closing screen, no tune.
     const BinaryRun r = run_binary(read_file(XRD_TEST_DATA "/tiny_cell.in"), {"--wav", "tune.wav"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(r.dir / "tune.wav"));
 }
 

@@ -112,7 +112,7 @@ TEST(PlotImage, PixelsAndTextCellsAsTheReferenceShowsThem)
 TEST(PlotImage, NoPictureWithoutAPlot)
 {
     const BinaryRun r = run_binary(read_file(XRD_TEST_DATA "/tiny_cell.in"), {"--png", "plot.png"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(r.dir / "plot.png"));
 }
 

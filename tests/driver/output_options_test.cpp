@@ -3,10 +3,18 @@
 // left behind by a run that ends before its content is known.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/run_binary.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -17,12 +25,12 @@ std::string fixture(const std::string& name) { return read_file(std::string(XRD_
 const char* const kCsvHeader =
     "two_theta_1,two_theta_2,d,h,k,l,multiplicity,lorentz_polarisation,intensity_1,intensity_2,relative_intensity\n";
 
-// Temporary files of p.csv left in the run's folder.
+// Temporary files (".NAME.XXXXXX") left in the run's folder.
 size_t temporaries_in(const fs::path& dir)
 {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(".p.csv.", 0) == 0)
+        if (e.path().filename().string()[0] == '.')
             ++n;
     return n;
 }
@@ -83,7 +91,7 @@ TEST(OutputOptions, ARunThatEndsEarlyLeavesNoFile)
 TEST(OutputOptions, ARunWithoutPeaksWritesTheHeaderAlone)
 {
     const BinaryRun r = run_binary(fixture("tiny_cell.in"), {"--peaks", "p.csv"}, "echo old > p.csv");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << "the error screen";
     EXPECT_EQ(read_file(r.dir / "p.csv"), kCsvHeader);
     EXPECT_EQ(temporaries_in(r.dir), 0u);
 }
@@ -94,6 +102,96 @@ TEST(OutputOptions, TwoOptionsNamingOneFileAreRefused)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("options --xy and --png name the same file out"), std::string::npos) << r.err;
+}
+
+// One file however it is spelt: a second option naming it, or the report,
+// is refused before the first prompt, and nothing is written.
+TEST(OutputOptions, OneFileUnderTwoSpellingsIsRefused)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* setup;
+        const char* message;
+    } cases[] = {
+        {{"--peaks", "a.csv", "--xy", "./a.csv"}, "", "options --peaks and --xy name the same file a.csv"},
+        {{"--peaks", "a.csv", "--xy", "sub/../a.csv"}, "mkdir sub", "options --peaks and --xy name the same file a.csv"},
+        {{"--peaks", "a.csv", "--png", "hard.csv"}, "echo old > a.csv; ln a.csv hard.csv",
+         "options --peaks and --png name the same file a.csv"},
+        {{"--wav", "soft.csv", "--peaks", "a.csv"}, "echo old > a.csv; ln -s a.csv soft.csv",
+         "options --peaks and --wav name the same file a.csv"},
+        {{"--peaks", "trace.dat"}, "", "option --peaks names the report file trace.dat"},
+        {{"--xy", "./trace.dat"}, "echo old > trace.dat", "option --xy names the report file trace.dat"},
+        {{"--png", "sub/../trace.dat"}, "mkdir sub", "option --png names the report file trace.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + (c.args.size() > 2 ? c.args[3] : ""));
+        const BinaryRun r = run_binary(fixture("silicon.in"), c.args, c.setup);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("xrdtrace: ") + c.message + "\n");
+        EXPECT_FALSE(fs::exists(r.dir / "trace.dat") && read_file(r.dir / "trace.dat") != "old\n");
+        if (fs::exists(r.dir / "a.csv")) {
+            EXPECT_EQ(read_file(r.dir / "a.csv"), "old\n");
+        }
+    }
+}
+
+// Replacing a file as cp does: through a symbolic link to its target, with
+// the mode it had, in place where it has a second name; a name of the
+// longest length a folder takes is written like any other.
+TEST(OutputOptions, AnExistingFileIsReplacedAsCpWould)
+{
+    const std::string csv = fixture("silicon.peaks.csv");
+    const BinaryRun link = run_binary(fixture("silicon.in"), {"--peaks", "link.csv"},
+                                      "mkdir real; echo old > real/p.csv; ln -s real/p.csv link.csv");
+    EXPECT_EQ(link.status, 0) << link.err;
+    EXPECT_TRUE(fs::is_symlink(link.dir / "link.csv"));
+    EXPECT_EQ(read_file(link.dir / "real/p.csv"), csv);
+
+    const BinaryRun mode = run_binary(fixture("silicon.in"), {"--peaks", "p.csv"}, "echo old > p.csv; chmod 600 p.csv");
+    EXPECT_EQ(mode.status, 0) << mode.err;
+    EXPECT_EQ(read_file(mode.dir / "p.csv"), csv);
+    EXPECT_EQ(fs::status(mode.dir / "p.csv").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    const BinaryRun hard = run_binary(fixture("silicon.in"), {"--peaks", "p.csv"}, "echo old > p.csv; ln p.csv other.csv");
+    EXPECT_EQ(hard.status, 0) << hard.err;
+    EXPECT_EQ(read_file(hard.dir / "p.csv"), csv);
+    EXPECT_EQ(read_file(hard.dir / "other.csv"), csv) << "one file with two names";
+
+    const std::string longest(255, 'p');
+    for (const std::string& name : {longest, longest.substr(0, 252)}) {
+        const BinaryRun r = run_binary(fixture("silicon.in"), {"--peaks", name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(r.dir / name), csv);
+        EXPECT_EQ(temporaries_in(r.dir), 0u);
+    }
+}
+
+// Another user's file that this user may write, in a sticky folder such as
+// /tmp: the rename may not replace it, so it is written in place, as the
+// check before the run found it could be.
+TEST(OutputOptions, AnotherUsersWritableFileInAStickyFolderIsWritten)
+{
+    if (geteuid() != 0 || std::system("command -v setpriv > /dev/null") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    const TempFolder folder("xrdtrace-sticky");
+    const fs::path sticky = folder.path / "sticky";
+    fs::create_directory(sticky);
+    fs::permissions(folder.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    std::ofstream(sticky / "p.csv") << "old\n";
+    fs::permissions(sticky / "p.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                                          fs::perms::others_write | fs::perms::group_read | fs::perms::group_write);
+    const std::string command = "cd '" + sticky.string() +
+                                "' && setpriv --reuid=65534 --regid=65534 --clear-groups '" XRD_BINARY
+                                "' --peaks p.csv < '" XRD_TEST_DATA "/silicon.in' > out 2> err";
+    const int st = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << read_file(sticky / "err");
+    EXPECT_EQ(read_file(sticky / "p.csv"), fixture("silicon.peaks.csv"));
+    struct stat after {};
+    ASSERT_EQ(::stat((sticky / "p.csv").c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 0u) << "still the owner's file";
 }
 
 TEST(OutputOptions, UnknownOptionsAndMissingValuesAreUsageErrors)
@@ -114,7 +212,7 @@ TEST(OutputOptions, TheTraceFileIsWrittenOnlyForARunWithAPlot)
 {
     // The error screen replaces the plot: no trace file, an old one stays.
     const BinaryRun none = run_binary(fixture("tiny_cell.in"), {"--xy", "t.xy"}, "echo old > t.xy");
-    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.status, 1) << "the error screen";
     EXPECT_EQ(read_file(none.dir / "t.xy"), "old\n");
     // A run that ends at a prompt leaves none.
     const BinaryRun early = run_binary("1\n\n\n\n5.431\n", {"--xy=t.xy"});

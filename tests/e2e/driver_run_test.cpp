@@ -12,17 +12,19 @@ namespace {
 
 const std::string kTargetLine = std::string("target") + std::string(8, ' ') + " 1.540562 \r\n";
 
+// The error screen stays on the screen as the last thing shown, and the run
+// is a failure: status 1 and one line saying why.
 TEST(DriverRun, ARunWithoutElementsWritesFiveLinesAndEndsOnTheErrorScreen)
 {
     const BinaryRun r = run_binary("1\n\n\n\n5\n\n\n0\n0\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1);
     const std::string cell =
         pad("a 5 ", 14) + pad("b 5 ", 14) + pad("c 5 ", 14) + pad(" 90 ", 14) + pad(" 90 ", 14) + " 90 \r\n";
     EXPECT_EQ(r.report, kTargetLine + cell + "cubic\r\n" + pad("atom per unit cell", 28) + " 0 \r\n" +
                             "2theta1    2theta2     h k l        I\r\n");
     EXPECT_EQ(count_of(r.out, " You have made a major mistake \n"), 13u);
     EXPECT_EQ(count_of(r.out, "       GOTO UNO      \n"), 13u);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "xrdtrace: no reflection has any intensity: no pattern was drawn\n");
 }
 
 TEST(DriverRun, TranscriptShowsTheStartUpScreenMenuAndEntries)
@@ -90,9 +92,8 @@ TEST(DriverRun, AReportThatCannotBeCreatedOrWrittenStopsTheRun)
 // the report is lost, and the run must say so rather than end as a success.
 TEST(DriverRun, AReportRemovedDuringTheRunIsAFailure)
 {
-    char dir[] = "/tmp/xrdtrace-gone-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string d = dir;
+    const TempFolder folder("xrdtrace-gone");
+    const std::string d = folder.path.string();
     // The rest of the input is sent only once the folder is gone, and the
     // folder is removed only once the report exists, whatever the load.
     const std::string run = d + "/run";
@@ -111,21 +112,46 @@ TEST(DriverRun, AReportRemovedDuringTheRunIsAFailure)
     EXPECT_NE(out.find("the file was removed"), std::string::npos) << out;
     EXPECT_NE(out.find("Hit any key to return to system"), std::string::npos) << out;
     EXPECT_NE(read_file(d + "/err").find("cannot keep trace.dat"), std::string::npos);
-    std::system(("rm -rf " + d).c_str());
 }
 
 // With standard output closed, the report must not be opened on descriptor
 // 1 and receive the transcript.
 TEST(DriverRun, AClosedStandardOutputLeavesTheReportAlone)
 {
-    char dir[] = "/tmp/xrdtrace-closed-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string d = dir;
+    const TempFolder folder("xrdtrace-closed");
+    const std::string d = folder.path.string();
     const int status = std::system(("cd " + d + " && cat " XRD_TEST_DATA "/silicon.in | " XRD_BINARY " >&- 2>/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_file(d + "/trace.dat"), read_file(XRD_TEST_DATA "/silicon.trace.dat"));
-    std::system(("rm -rf " + d).c_str());
+}
+
+// A transcript, help or version text that cannot be written (a full disk)
+// is a failure: status 1 and one line saying so. The report is complete.
+TEST(DriverRun, StandardOutputThatCannotBeWrittenIsAFailure)
+{
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"", "xrdtrace: cannot write the transcript to standard output: No space left on device\n"},
+        {"--help", "xrdtrace: cannot write to standard output: No space left on device\n"},
+        {"--version", "xrdtrace: cannot write to standard output: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const TempFolder folder("xrdtrace-full");
+        const std::string d = folder.path.string();
+        const int status = std::system(("cd " + d + " && " XRD_BINARY " " + c.args + " < " XRD_TEST_DATA
+                                        "/silicon.in > /dev/full 2> err")
+                                           .c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(read_file(d + "/err"), c.message);
+        if (*c.args == '\0') {
+            EXPECT_EQ(read_file(d + "/trace.dat"), read_file(XRD_TEST_DATA "/silicon.trace.dat"));
+        }
+    }
 }
 
 TEST(DriverRun, CommandLineOptions)

@@ -19,8 +19,8 @@ BinaryRun run_binary(const std::string& input, const std::vector<std::string>& a
 {
     namespace fs = std::filesystem;
     BinaryRun r;
-    std::string tmpl = (fs::temp_directory_path() / "xrdtrace-e2e-XXXXXX").string();
-    r.dir = mkdtemp(tmpl.data());
+    r.folder = std::make_shared<TempFolder>("xrdtrace-e2e");
+    r.dir = r.folder->path;
     {
         std::ofstream(r.dir / "input", std::ios::binary) << input;
     }

@@ -164,9 +164,10 @@ TEST_P(Structures, ReportAndPeakFileMatchTheReferenceByteForByte)
     ASSERT_EQ(line_count(expected), 5 + f.peak_lines);
     ASSERT_EQ(static_cast<size_t>(std::count(expected_csv.begin(), expected_csv.end(), '\n')), 1 + f.peak_lines);
 
+    // A fixture without peaks ends on the error screen, a failure.
     const BinaryRun r = run_binary(input, {"--peaks", "peaks.csv"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, f.peak_lines == 0 ? 1 : 0) << r.err;
+    EXPECT_EQ(r.err, f.peak_lines == 0 ? "xrdtrace: no reflection has any intensity: no pattern was drawn\n" : "");
     EXPECT_TRUE(r.report == expected) << first_difference(expected, r.report);
     const std::string csv = read_file(r.dir / "peaks.csv");
     EXPECT_TRUE(csv == expected_csv) << first_csv_difference(expected_csv, csv);

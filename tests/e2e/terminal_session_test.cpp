@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "support/run_binary.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -28,29 +29,22 @@ std::string shell_output(const std::string& command)
     return out;
 }
 
+// The tmux server's socket lies in the pane's own folder, so that no other
+// run meets it and nothing is left behind.
 struct TmuxPane {
-    std::string socket;
-    std::string dir;
+    TempFolder folder{"xrdtrace-tmux"};
+    std::string dir = folder.path.string();
 
-    TmuxPane()
-    {
-        char d[] = "/tmp/xrdtrace-tmux-XXXXXX";
-        dir = mkdtemp(d);
-        socket = "xrdtrace-test-" + std::to_string(getpid());
-    }
-    ~TmuxPane()
-    {
-        std::system((tmux() + " kill-server 2>/dev/null").c_str());
-        std::system(("rm -rf " + dir).c_str());
-    }
-    std::string tmux() const { return "tmux -L " + socket + " -f /dev/null"; }
+    ~TmuxPane() { std::system((tmux() + " kill-server 2>/dev/null").c_str()); }
+    std::string tmux() const { return "tmux -S " + dir + "/socket -f /dev/null"; }
 
     void start(const std::string& program)
     {
-        // After the program: its status and the terminal modes it left.
+        // The program's own process id, then, after the program, its status
+        // and the terminal modes it left.
         const std::string script = dir + "/session.sh";
         std::ofstream(script) << "cd " << dir << "\n"
-                              << "LANG=C.UTF-8 LC_ALL=C.UTF-8 " << program << "\n"
+                              << "(echo $BASHPID > pid; LANG=C.UTF-8 LC_ALL=C.UTF-8 exec " << program << ")\n"
                               << "echo $? > status\nstty -a > modes\nsleep 60\n";
         ASSERT_EQ(std::system((tmux() + " new-session -d -s run -x 80 -y 24 'bash " + script + "'").c_str()), 0);
     }
@@ -85,11 +79,16 @@ struct TmuxPane {
         }
         return false;
     }
-    // CPU time of the program in clock ticks.
+    // CPU time of the program in clock ticks: the process the pane started;
+    // -1 when it cannot be read.
     long cpu_ticks() const
     {
-        const std::string pid = shell_output("pgrep -n -f '^" XRD_BINARY "'");
-        std::ifstream stat("/proc/" + std::string(pid.substr(0, pid.find('\n'))) + "/stat");
+        const std::string pid = file("pid");
+        if (pid.empty())
+            return -1;
+        std::ifstream stat("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
+        if (!stat)
+            return -1;
         std::string field;
         long ticks = 0;
         for (int i = 1; i <= 15 && stat >> field; ++i)
@@ -130,6 +129,7 @@ TEST(TerminalSession, WholeRunInAn80By24Pane)
 
     // The waiting browser takes no CPU.
     const long before = pane.cpu_ticks();
+    ASSERT_GE(before, 0) << "the program's process is not found";
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_LE(pane.cpu_ticks() - before, 5);
 

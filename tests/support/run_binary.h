@@ -1,10 +1,13 @@
-// Runs the built xrdtrace in a fresh temporary directory with the given
+// Runs the built xrdtrace in a fresh temporary directory of its own with the given
 // standard input, and collects what it left behind.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 struct BinaryRun {
     int status = -1;
@@ -12,6 +15,8 @@ struct BinaryRun {
     std::string err;
     std::string report;  // trace.dat, empty when there is none
     std::filesystem::path dir;
+    // Owns dir: the folder goes when the last copy of the run does.
+    std::shared_ptr<TempFolder> folder;
 };
 
 // setup, when given, runs in the directory before the program starts (a

@@ -1,13 +1,18 @@
 // A file named by a command-line option (--peaks, --xy, --png, --wav). It is
 // checked when the program starts, so that a path that cannot be written is
 // refused before the first prompt; its content is written only once it is
-// known, and replaces the file in one step, so that no half-written file is
-// ever left. A run that ends before then leaves no file behind.
+// known, so that a run that ends before then leaves no file behind and an
+// existing file as it was.
 //
-// A regular file is written to a temporary file beside it and renamed into
-// place. A path that names something else that already exists (a device such
-// as /dev/null or /dev/full, a pipe) is opened at the start and written
-// directly.
+// The path is followed through symbolic links to the file they name, which
+// is the one written. A new file, or an existing regular file of one's own
+// with no other name, is written to a temporary file beside it and renamed
+// into place in one step, with the existing file's mode. Any other existing
+// regular file (another owner's, a hard-linked one, one in a folder that
+// takes no new files, or one the rename cannot replace) is written in place
+// through the descriptor opened at the start, as cp does. A device (such as
+// /dev/null or /dev/full) or a pipe with a reader is opened at the start and
+// written directly; a pipe that nothing reads is refused.
 #pragma once
 
 #include <string>
@@ -15,9 +20,11 @@
 
 struct OutputFile {
     std::string option;  // the option that named it, for messages
-    std::string path;    // empty: not asked for
-    int fd = -1;
-    std::string temp_path;  // the temporary file, for a regular file
+    std::string path;    // as named; empty: not asked for
+    std::string target;  // the file written: path with symbolic links followed
+    int fd = -1;         // the file itself, opened for writing at the start
+    int temp_fd = -1;    // the temporary file, when the file is replaced by rename
+    std::string temp_path;
     bool written = false;
 };
 
@@ -26,8 +33,8 @@ struct OutputFile {
 std::string output_file_prepare(OutputFile& f, const std::string& option, const std::string& path);
 
 // Writes the whole content and puts the file in place. Returns an empty text
-// on success, else one line naming the file and the cause (the path is left
-// as it was before the run).
+// on success, else one line naming the file and the cause (a file replaced
+// by rename is left as it was before the run).
 std::string output_file_commit(OutputFile& f, std::string_view content);
 
 // Gives up the file: the temporary file is removed, a path that existed is
@@ -35,3 +42,12 @@ std::string output_file_commit(OutputFile& f, std::string_view content);
 void output_file_discard(OutputFile& f);
 
 inline bool output_file_wanted(const OutputFile& f) { return !f.path.empty(); }
+
+// True when the two paths name one file: the same existing file (after
+// symbolic links, including hard links), or the same name in the same folder
+// however the folder is spelt.
+bool same_file(const std::string& a, const std::string& b);
+
+// Removes every temporary file not yet renamed or removed. Safe inside a
+// signal handler; also runs at exit.
+void remove_pending_temporaries();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,42 @@ static std::string cause(const std::string& what, const std::string& path, int e
     return what + " " + path + ": " + std::strerror(err);
 }
 
-void text_file_create(TextFile& f, const std::string& path)
+bool text_file_reserve(TextFile& f, const std::string& path)
 {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return true;
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int r;
+    do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return false;
+    }
+    text_file_close(f);
+    f.fd = fd;
     f.path = path;
     f.line.clear();
+    f.named = true;
+    return true;
+}
+
+void text_file_create(TextFile& f, const std::string& path)
+{
+    f.line.clear();
+    if (f.fd >= 0 && f.named && f.path == path) {
+        struct stat st {};
+        if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            (::ftruncate(f.fd, 0) != 0 || ::lseek(f.fd, 0, SEEK_SET) < 0))
+            throw FileFailure(cause("cannot create", path, errno));
+        return;
+    }
+    f.path = path;
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

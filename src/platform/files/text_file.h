@@ -19,7 +19,13 @@ struct TextFile {
     bool named = false;  // created by its path (not an attached descriptor)
 };
 
-// Creates or replaces the file. Throws FileFailure.
+// Opens the file for writing, creating it but not emptying it, and takes an
+// advisory lock on it for as long as it stays open, so that two programs
+// never write it at once. Returns false only when another holds the lock; a
+// file that cannot be opened is left for text_file_create to report.
+bool text_file_reserve(TextFile& f, const std::string& path);
+// Creates or replaces the file; a file reserved under this path is emptied
+// in place. Throws FileFailure.
 void text_file_create(TextFile& f, const std::string& path);
 // Writes to a descriptor that is already open (tests read it back from a
 // memory file); name stands for the file in messages. The file takes over

@@ -20,6 +20,7 @@
 #include "platform/audio/playback_buffer.h"
 #include "platform/audio/quiet_stderr.h"
 #include "platform/audio/square_wave.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ int play_on_null_device(const fs::path& home)
 
 TEST(SoundOutput, PlaysThroughPortAudioAndEndsCleanly)
 {
-    const fs::path home = fs::temp_directory_path() / ("xrd-sound-home-" + std::to_string(getpid()));
-    fs::create_directories(home);
+    const TempFolder folder("xrdtrace-sound-home");
+    const fs::path home = folder.path;
     std::ofstream(home / ".asoundrc") << "pcm.!default { type null }\n";
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -171,7 +172,6 @@ TEST(SoundOutput, PlaysThroughPortAudioAndEndsCleanly)
         _exit(play_on_null_device(home));
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    fs::remove_all(home);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -17,18 +17,14 @@
 #include "platform/audio/music_macro.h"
 #include "platform/audio/square_wave.h"
 #include "platform/audio/wav_file.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() : path(fs::temp_directory_path() / ("xrd-sound-" + std::to_string(getpid())))
-    {
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
+struct TempDir : TempFolder {
+    TempDir() : TempFolder("xrdtrace-sound") {}
 };
 
 std::vector<unsigned char> read_bytes(const fs::path& p)

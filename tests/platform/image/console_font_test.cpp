@@ -8,21 +8,11 @@
 #include <string>
 
 #include "support/psf_fonts.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempFolder {
-    fs::path path;
-    TempFolder()
-    {
-        std::string templ = (fs::temp_directory_path() / "xrdtrace-fonts-XXXXXX").string();
-        path = mkdtemp(templ.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
 
 // Row y of a character's glyph as a byte, for comparing with the bytes a
 // test font was built from.

@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "support/graphics_screen.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -581,13 +582,13 @@ TEST(TerminalOnPty, SmallWindowShowsANoticeUntilEnlarged)
 // screen and the target menu show, not the notice.
 TEST(TerminalOnPty, ProgramRunsIn80By24)
 {
-    char dir[] = "/tmp/xrdtrace-pty-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const TempFolder folder("xrdtrace-pty");
+    const std::string dir = folder.path.string();
     PtyChild child;
     start_on_pty(
         child,
         [&dir](int) {
-            if (chdir(dir) != 0)
+            if (chdir(dir.c_str()) != 0)
                 _exit(6);
             execl(XRD_BINARY, XRD_BINARY, static_cast<char*>(nullptr));
             _exit(7);
@@ -601,8 +602,6 @@ TEST(TerminalOnPty, ProgramRunsIn80By24)
     ASSERT_TRUE(child.wait_exit());
     EXPECT_EQ(WEXITSTATUS(child.status), 143);
     child.expect_terminal_restored();
-    std::remove((std::string(dir) + "/trace.dat").c_str());
-    rmdir(dir);
 }
 
 // A plot on the 640 x 480 screen: the axis on pixel row 325 across the
