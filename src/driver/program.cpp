@@ -95,6 +95,7 @@ void run_sequence(RunState& s)
         run_reflection_loop(s);
         order_peaks(s);
     }
+    flush_report(s.console);  // the whole report is on disk before the plot
     if (output_file_wanted(s.peaks_csv))
         write_peak_csv(s);
     if (s.max_intensity != 0)
@@ -136,9 +137,11 @@ int run_program(RunState& s)
         try {
             run_sequence(s);
         } catch (const ProgramEnd&) {
+            flush_report(s.console);
             check_report_kept(s.console);
             throw;
         }
+        flush_report(s.console);
         check_report_kept(s.console);
     } catch (const ProgramEnd& end) {
         status = end.status;
