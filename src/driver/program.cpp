@@ -11,6 +11,7 @@
 #include "report/report_file.h"
 #include "report/report_header.h"
 #include "model/coherent.h"
+#include "model/coherent_engine_reach.h"
 #include "model/reflection_loop.h"
 #include "model/reflection_tables.h"
 #include "platform/platform.h"
@@ -72,6 +73,17 @@ void preset(RunState& s, const std::vector<std::string>& answers)
     entries.assign(answers.begin(), answers.end());
 }
 
+// A coherent run with more reflections than it can hold ends here, before
+// the composition is asked for, saying how far it could reach.
+void refuse_oversized_coherent_run(RunState& s)
+{
+    const std::string refusal = coherent_size_refusal(s.cell, s.radiation.primary, s.two_theta_max);
+    if (refusal.empty())
+        return;
+    s.deferred_messages += "xrdtrace: " + refusal + "\n";
+    throw ProgramEnd{2};
+}
+
 void run_sequence(RunState& s)
 {
     s.pi = static_cast<float>(4.0 * std::atan(1.0));
@@ -84,6 +96,8 @@ void run_sequence(RunState& s)
     write_report_cell(s);
     classify_crystal_system(s);
     write_report_system(s);
+    if (s.coherent)
+        refuse_oversized_coherent_run(s);
     load_reflection_table(s);
     preset(s, s.composition_answers);
     enter_composition(s);
