@@ -87,6 +87,8 @@ std::vector<Value> prompt_values(Console& s, const std::string& prompt, const st
     Platform& p = *s.platform;
     for (;;) {
         platform_write_text(p, prompt);
+        // The report holds every line so far while the program waits.
+        text_file_flush(s.report);
         const std::string line = platform_read_line(p, prompt);
         platform_line_end(p);
         EntryResult r = parse_entry(line, kinds);
@@ -128,4 +130,8 @@ void set_cursor(Console& s, int16_t row, int16_t col) { grid_set_cursor(s.platfo
 
 void set_colours(Console& s, int16_t fg, int16_t bg) { grid_set_colours(s.platform->screen.text, fg, bg); }
 
-void timed_wait(Console& s, int16_t seconds) { platform_wait(*s.platform, seconds); }
+void timed_wait(Console& s, int16_t seconds)
+{
+    text_file_flush(s.report);
+    platform_wait(*s.platform, seconds);
+}

@@ -13,6 +13,18 @@ constexpr int16_t kBlockHalfWidth = 2;
 // background resumes three columns right of it.
 constexpr int16_t kBaseOffset = 3;
 
+// The coherent model's columns stay within the plot: any number of lines
+// may fall on one angle or stand on one another, and their sum is cut at a
+// full-height peak on the highest background. NaN (no intensity) is 0.
+constexpr double kCoherentCeiling = 110.0;
+
+float coherent_column(double v)
+{
+    if (!(v > 0))
+        return 0.0f;
+    return static_cast<float>(std::min(v, kCoherentCeiling));
+}
+
 void fill_background(RunState& s, int16_t from, int16_t to)
 {
     for (int16_t m = from; m <= to; ++m)
@@ -51,17 +63,24 @@ void build_trace_profile(RunState& s)
         const double base = trace_value(t, p - kBaseOffset);
 
         // A peak at exactly the angle of the one before (two reflections of
-        // one spacing) adds onto its block and changes nothing else.
+        // one spacing) adds onto its block and changes nothing else. The
+        // coherent model adds its height alone: adding the base again with
+        // every line of one angle would compound over many lines.
         if (n > 1 && peak.two_theta_1 == s.peaks[static_cast<size_t>(n - 1)].two_theta_1) {
-            for (int16_t j = -kBlockHalfWidth; j <= kBlockHalfWidth; ++j)
-                set_trace_value(t, p + j, static_cast<float>(trace_value(t, p + j) + h1 + base));
+            for (int16_t j = -kBlockHalfWidth; j <= kBlockHalfWidth; ++j) {
+                if (s.coherent)
+                    set_trace_value(t, p + j, coherent_column(trace_value(t, p + j) + h1));
+                else
+                    set_trace_value(t, p + j, static_cast<float>(trace_value(t, p + j) + h1 + base));
+            }
             continue;
         }
 
         fill_background(s, start, static_cast<int16_t>(p - kBaseOffset));
         start = static_cast<int16_t>(p + kBaseOffset);
 
-        const float top = static_cast<float>(h1 + trace_value(t, p - kBaseOffset));
+        const double sum = h1 + trace_value(t, p - kBaseOffset);
+        const float top = s.coherent ? coherent_column(sum) : static_cast<float>(sum);
         for (int16_t j = -kBlockHalfWidth; j <= kBlockHalfWidth; ++j)
             set_trace_value(t, p + j, top);
 
@@ -71,7 +90,8 @@ void build_trace_profile(RunState& s)
         const int16_t q = trace_column(peak.two_theta_2);
         if (trace_value(t, q) != trace_value(t, p)) {
             const double h2 = static_cast<double>(peak.intensity_2) * 100.0 / max_i;
-            set_trace_value(t, q, static_cast<float>(h2 + trace_value(t, p + kBaseOffset)));
+            const double line = h2 + trace_value(t, p + kBaseOffset);
+            set_trace_value(t, q, s.coherent ? coherent_column(line) : static_cast<float>(line));
         }
     }
     fill_background(s, start, kTraceLastDrawn);

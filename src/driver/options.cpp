@@ -18,6 +18,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--wavelengths", &Options::wavelengths},
     {"--xy", &Options::xy_path},
     {"--png", &Options::png_path},
+    {"--two-theta-max", &Options::two_theta_max},
 };
 
 }  // namespace
@@ -25,13 +26,13 @@ constexpr ValueOption kValueOptions[] = {
 const char* usage_line()
 {
     return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--xy FILE] [--png FILE]\n"
-           "               [--wav FILE] [--coherent] [-h|--help] [--version]\n";
+           "               [--wav FILE] [--coherent [--two-theta-max DEG]] [-h|--help] [--version]\n";
 }
 
 const char* usage_text()
 {
     return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--xy FILE] [--png FILE]\n"
-           "               [--wav FILE] [--coherent] [-h|--help] [--version]\n"
+           "               [--wav FILE] [--coherent [--two-theta-max DEG]] [-h|--help] [--version]\n"
            "\n"
            "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
            "the unit cell and the atoms in it; the peak list goes to the report file\n"
@@ -60,6 +61,9 @@ const char* usage_text()
            "                every reflection of any sign, powder lines with their own\n"
            "                multiplicities, no cap on their number; cells of up to 100\n"
            "                elements and 1024 atoms\n"
+           "  --two-theta-max DEG\n"
+           "                with --coherent: compute and report the lines up to this 2theta\n"
+           "                (degrees, above 0 and up to 180; the plot still spans 0-180)\n"
            "  -h, --help    show this text and exit\n"
            "  --version     show the version and exit\n"
            "\n"

@@ -15,6 +15,7 @@ struct Options {
     std::string wavelengths; // --wavelengths L1,L2
     std::string xy_path;     // --xy FILE
     std::string png_path;    // --png FILE
+    std::string two_theta_max;  // --two-theta-max DEG
 };
 
 struct ParsedOptions {

@@ -11,6 +11,7 @@
 #include "report/report_file.h"
 #include "report/report_header.h"
 #include "model/coherent.h"
+#include "model/coherent_engine_reach.h"
 #include "model/reflection_loop.h"
 #include "model/reflection_tables.h"
 #include "platform/platform.h"
@@ -72,6 +73,17 @@ void preset(RunState& s, const std::vector<std::string>& answers)
     entries.assign(answers.begin(), answers.end());
 }
 
+// A coherent run with more reflections than it can hold ends here, before
+// the composition is asked for, saying how far it could reach.
+void refuse_oversized_coherent_run(RunState& s)
+{
+    const std::string refusal = coherent_size_refusal(s.cell, s.radiation.primary, s.two_theta_max);
+    if (refusal.empty())
+        return;
+    s.deferred_messages += "xrdtrace: " + refusal + "\n";
+    throw ProgramEnd{2};
+}
+
 void run_sequence(RunState& s)
 {
     s.pi = static_cast<float>(4.0 * std::atan(1.0));
@@ -84,6 +96,8 @@ void run_sequence(RunState& s)
     write_report_cell(s);
     classify_crystal_system(s);
     write_report_system(s);
+    if (s.coherent)
+        refuse_oversized_coherent_run(s);
     load_reflection_table(s);
     preset(s, s.composition_answers);
     enter_composition(s);
@@ -95,6 +109,7 @@ void run_sequence(RunState& s)
         run_reflection_loop(s);
         order_peaks(s);
     }
+    flush_report(s.console);  // the whole report is on disk before the plot
     if (output_file_wanted(s.peaks_csv))
         write_peak_csv(s);
     if (s.max_intensity != 0)
@@ -136,9 +151,11 @@ int run_program(RunState& s)
         try {
             run_sequence(s);
         } catch (const ProgramEnd&) {
+            flush_report(s.console);
             check_report_kept(s.console);
             throw;
         }
+        flush_report(s.console);
         check_report_kept(s.console);
         if (s.max_intensity == 0) {
             // The error screen stays where it is; a run that drew no

@@ -1,5 +1,7 @@
 #include "driver/run_options.h"
 
+#include <cstdio>
+#include <cstdlib>
 
 #include "input/cif_answers.h"
 #include "input/cif_structure.h"
@@ -14,6 +16,16 @@ std::string apply_options(RunState& s, const Options& options)
     if (options.coherent) {
         s.coherent = true;
         s.capacity = coherent_capacity();
+    }
+    if (!options.two_theta_max.empty()) {
+        if (!options.coherent)
+            return "option --two-theta-max is for the coherent model: give --coherent too";
+        char* end = nullptr;
+        const double v = std::strtod(options.two_theta_max.c_str(), &end);
+        if (end == options.two_theta_max.c_str() || *end != '\0' || !(v > 0 && v <= 180))
+            return "option --two-theta-max needs an angle above 0 and up to 180 degrees, not '" +
+                   options.two_theta_max + "'";
+        s.two_theta_max = v;
     }
     // Answers from the command line, checked before anything starts.
     if (!options.target.empty() || !options.wavelengths.empty()) {

@@ -49,7 +49,15 @@ struct EngineInput {
     std::string hall_symbol;
     // No anomalous dispersion: |F(-h)|^2 = |F(h)|^2.
     bool friedel = true;
+    // Threads to use; 0: one for a small case, as many as the machine has
+    // cores for a large one. The results do not depend on it, bit for bit.
+    int threads = 0;
+    // Bytes of reflection records compute_reflections_in_shells holds at
+    // once (0: kDefaultEngineMemoryBudget).
+    int64_t memory_budget = 0;
 };
+
+constexpr int64_t kDefaultEngineMemoryBudget = int64_t{512} << 20;
 
 // One reflection, standing for `count` members of the same |F|^2 and the
 // same d (itself included): its symmetry equivalents that the engine did not
@@ -71,3 +79,23 @@ using EngineProgress = std::function<void(int64_t done, int64_t total)>;
 // of equivalents represented as above, in an order that depends on the
 // input alone (never on timing or threads).
 std::vector<EngineReflection> compute_reflections(const EngineInput& input, const EngineProgress& progress = {});
+
+// The same reflections in shells of 1/d, from the largest d down, each shell
+// handed to `sink` once computed; the records of one shell at a time stay
+// within input.memory_budget. A shell's lower 1/d bound is exclusive, its
+// upper inclusive: reflections of one spacing lie in one shell, but two
+// spacings within a line's tolerance may fall on either side of a bound.
+// Where a shell's bound splits a row of l, the recurrence starts afresh, so
+// |F|^2 may differ from compute_reflections' in the last bits.
+using EngineShellSink = std::function<void(std::vector<EngineReflection>& shell, double inverse_d_low,
+                                           double inverse_d_high)>;
+void compute_reflections_in_shells(const EngineInput& input, const EngineShellSink& sink,
+                                   const EngineProgress& progress = {});
+
+// The number of reflections (every member, (0, 0, 0) aside) in the sphere
+// 1/d <= inverse_d_max: its volume over that of the reciprocal cell,
+//   N = (4/3) pi r^3 / sqrt(det G*).
+int64_t estimated_reflections(const EngineInput& input);
+// The 1/d within which about `reflections` reflections lie:
+//   r = (3 N sqrt(det G*) / (4 pi))^(1/3).
+double inverse_d_for_reflections(const EngineInput& input, int64_t reflections);

@@ -15,4 +15,6 @@ void open_report(Console& c, const std::string& path);
 bool reserve_report(Console& c, const std::string& path);
 // The report is still where it was created; throws FileFailure if not.
 void check_report_kept(const Console& c);
+// Hands every line ended so far to the system. Throws FileFailure.
+void flush_report(Console& c);
 void close_report(Console& c);

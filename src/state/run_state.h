@@ -177,6 +177,8 @@ struct RunState {
     // --coherent: one structure factor over all atoms, every reflection of
     // any sign, powder lines instead of the tables' rows, no cap.
     bool coherent = false;
+    // --two-theta-max DEG: the coherent model's highest 2 theta (degrees).
+    double two_theta_max = 180;
 
     // Trace display
     TraceProfile trace{};

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <vector>
 #include <memory>
 
 #include "display/noise_generator.h"
@@ -204,3 +206,69 @@ TEST(TraceSmoothing, TheEndColumnsAreLeftAsTheyWere)
 }
 
 }  // namespace
+
+namespace {
+
+// A coherent run with the given lines, in this order.
+std::unique_ptr<RunState> coherent_with_lines(const std::vector<TestPeak>& lines)
+{
+    auto s = std::make_unique<RunState>();
+    s->pi = static_cast<float>(4.0 * std::atan(1.0));
+    s->radiation = {1.540562f, 1.54439f};
+    s->coherent = true;
+    s->peaks.assign(lines.size() + 2, Peak{});
+    for (size_t n = 0; n < lines.size(); ++n) {
+        Peak& e = s->peaks[n + 1];
+        e.two_theta_1 = lines[n].primary_angle;
+        e.two_theta_2 = lines[n].secondary_angle;
+        e.intensity_1 = lines[n].intensity_1;
+        e.intensity_2 = lines[n].intensity_2;
+        s->max_intensity = std::max(s->max_intensity, lines[n].intensity_1);
+    }
+    s->peaks[lines.size() + 1].two_theta_1 = 180;
+    s->peak_count = static_cast<float>(lines.size());
+    return s;
+}
+
+void expect_within_plot(const RunState& s)
+{
+    for (int c = 0; c <= kTraceLastDrawn; ++c) {
+        EXPECT_TRUE(std::isfinite(P(s, c))) << c;
+        EXPECT_GE(P(s, c), 0.0f) << c;
+        EXPECT_LE(P(s, c), 110.0f) << c;
+    }
+}
+
+}  // namespace
+
+TEST(TraceProfile, CoherentLinesOfOneAngleAddTheirHeightsOnce)
+{
+    // Two lines of one angle: the base counted once, unlike the default model.
+    // Heights relative to the strongest line (200): 30 and 15.
+    auto two = coherent_with_lines({{32.3f, 32.3f, 60, 30}, {32.3f, 32.3f, 30, 15}, {80.0f, 80.2f, 200, 100}});
+    build_trace_profile(*two);
+    const double base = P(*two, 97);
+    for (int col = 98; col <= 102; ++col)
+        EXPECT_NEAR(P(*two, col), 45.0 + base, 1e-4) << col;
+
+    // Thousands of lines of one angle, and lines packed closer than a block
+    // so that each stands on the one before: the profile stays in the plot.
+    std::vector<TestPeak> lines(5000, TestPeak{40.0f, 40.1f, 1.0f, 0.5f});
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back({60.0f + 0.1f * static_cast<float>(i) / 30.0f, 60.2f, 1.0f, 0.5f});
+    auto many = coherent_with_lines(lines);
+    build_trace_profile(*many);
+    expect_within_plot(*many);
+    EXPECT_EQ(P(*many, trace_column(40.0f)), 110.0f);
+    smooth_trace_profile(many->trace);
+    expect_within_plot(*many);
+}
+
+TEST(TraceProfile, CoherentLinesWithoutIntensityLeaveTheBackground)
+{
+    auto s = coherent_with_lines({{30.0f, 30.1f, 1.0f, 0.5f}, {30.0f, 30.1f, std::nanf(""), 0.0f},
+                                  {50.0f, 50.1f, std::numeric_limits<float>::infinity(), 1.0f}});
+    build_trace_profile(*s);
+    smooth_trace_profile(s->trace);
+    expect_within_plot(*s);
+}

@@ -117,6 +117,7 @@ TEST(PeakOrder, ReportGetsTheOrderedLinesWithRelativeIntensities)
     MemoryFile report;
     report.attach(s.console.report);
     order_peaks(s);
+    text_file_flush(s.console.report);
     EXPECT_EQ(report.contents(),
               "  28.44     28.51      1 1 1       100  \r\n"
               "  47.3      47.42      2 2 0       61  \r\n");
@@ -131,6 +132,7 @@ TEST(PeakOrder, NoPeakWritesNothing)
     MemoryFile report;
     report.attach(s.console.report);
     order_peaks(s);
+    text_file_flush(s.console.report);
     EXPECT_TRUE(report.contents().empty());
     EXPECT_TRUE(s.console.report.line.empty());
     EXPECT_EQ(s.peaks[1].two_theta_1, 180.0f);
@@ -143,6 +145,7 @@ TEST(PeakOrder, OnePeakIsTheStrongest)
     MemoryFile report;
     report.attach(s.console.report);
     order_peaks(s);
+    text_file_flush(s.console.report);
     EXPECT_EQ(report.contents(), "peak 1 100  \r\n");
 }
 

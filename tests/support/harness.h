@@ -32,7 +32,12 @@ struct HarnessWith {
     TextGrid& grid() { return platform.screen.text; }
     std::string row(int16_t r) const { return grid_row_text(platform.screen.text, r); }
     const Cell& cell(int16_t r, int16_t c) const { return grid_cell(platform.screen.text, r, c); }
-    std::string report() const { return report_file.contents(); }
+    // What the report holds once every ended line is written.
+    std::string report()
+    {
+        text_file_flush(s.console.report);
+        return report_file.contents();
+    }
 };
 
 using Harness = HarnessWith<>;

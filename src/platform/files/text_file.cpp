@@ -33,6 +33,7 @@ bool text_file_reserve(TextFile& f, const std::string& path)
     f.fd = fd;
     f.path = path;
     f.line.clear();
+    f.pending.clear();
     f.named = true;
     return true;
 }
@@ -40,6 +41,7 @@ bool text_file_reserve(TextFile& f, const std::string& path)
 void text_file_create(TextFile& f, const std::string& path)
 {
     f.line.clear();
+    f.pending.clear();
     if (f.fd >= 0 && f.named && f.path == path) {
         struct stat st {};
         if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -63,27 +65,43 @@ void text_file_attach(TextFile& f, int fd, const std::string& name)
     f.fd = fd;
     f.path = name;
     f.line.clear();
+    f.pending.clear();
     f.named = false;
 }
 
 void text_file_write(TextFile& f, std::string_view text) { f.line.append(text); }
 
-void text_file_end_line(TextFile& f, std::string_view line_end)
+namespace {
+
+// Ended lines held before they are written: a few hundred peak lines.
+constexpr size_t kBufferBytes = 64 * 1024;
+
+}  // namespace
+
+void text_file_flush(TextFile& f)
 {
-    f.line.append(line_end);
     size_t off = 0;
-    while (off < f.line.size()) {
-        const ssize_t n = (f.fd < 0) ? -1 : ::write(f.fd, f.line.data() + off, f.line.size() - off);
+    while (off < f.pending.size()) {
+        const ssize_t n = (f.fd < 0) ? -1 : ::write(f.fd, f.pending.data() + off, f.pending.size() - off);
         if (n < 0 && f.fd >= 0 && errno == EINTR)
             continue;
         if (n < 0) {
             const int err = (f.fd < 0) ? EBADF : errno;
-            f.line.clear();
+            f.pending.clear();
             throw FileFailure(cause("cannot write", f.path, err));
         }
         off += static_cast<size_t>(n);
     }
+    f.pending.clear();
+}
+
+void text_file_end_line(TextFile& f, std::string_view line_end)
+{
+    f.line.append(line_end);
+    f.pending.append(f.line);
     f.line.clear();
+    if (f.pending.size() >= kBufferBytes)
+        text_file_flush(f);
 }
 
 int text_file_column(const TextFile& f) { return static_cast<int>(f.line.size()) + 1; }
@@ -102,6 +120,10 @@ void text_file_check_kept(const TextFile& f)
 
 void text_file_close(TextFile& f)
 {
+    try {
+        text_file_flush(f);
+    } catch (const FileFailure&) {
+    }
     if (f.fd >= 0) {
         ::close(f.fd);
         f.fd = -1;

@@ -1,6 +1,8 @@
 // Sequential text output to a file: created or replaced, written a line at a
-// time. Each line is handed to the system as soon as it is ended, so a run
-// that is stopped leaves every line written so far.
+// time. Ended lines are held in a buffer and handed to the system when it
+// fills and whenever text_file_flush is called: the program flushes before
+// it waits for the user and at its end, so a run that is stopped leaves
+// every line written until it last waited.
 #pragma once
 
 #include <stdexcept>
@@ -16,6 +18,7 @@ struct TextFile {
     int fd = -1;
     std::string path;
     std::string line;  // text of the line not yet ended
+    std::string pending;  // ended lines not yet written
     bool named = false;  // created by its path (not an attached descriptor)
 };
 
@@ -32,13 +35,18 @@ void text_file_create(TextFile& f, const std::string& path);
 // the descriptor.
 void text_file_attach(TextFile& f, int fd, const std::string& name);
 void text_file_write(TextFile& f, std::string_view text);
-// Ends the line with the given bytes and writes it out. Throws FileFailure.
+// Ends the line with the given bytes; writes out the buffer once it is full.
+// Throws FileFailure.
 void text_file_end_line(TextFile& f, std::string_view line_end);
+// Writes out every ended line. Throws FileFailure (the buffer is dropped).
+void text_file_flush(TextFile& f);
 // The column the next character goes to, 1 at the start of a line.
 int text_file_column(const TextFile& f);
 // Throws FileFailure when a file created by its path is no longer found
 // there (removed, or its folder removed, while the program ran): what was
 // written is lost, and that must not pass for success.
 void text_file_check_kept(const TextFile& f);
-// Closes the descriptor; a file that is open stays open until then.
+// Closes the descriptor; a file that is open stays open until then. Lines
+// not yet flushed are written if they can be; a failure here goes unsaid, so
+// the caller flushes first where a failure must be reported.
 void text_file_close(TextFile& f);

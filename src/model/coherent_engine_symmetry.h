@@ -1,0 +1,53 @@
+// The symmetry of the reciprocal lattice as the coherent engine uses it:
+// one member of each family of equivalent reflections (the reciprocal
+// asymmetric unit), the systematic absences, and each family's members.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using MillerIndex = std::array<int, 3>;
+
+// The family of a reflection: its size and the member that names it.
+struct ReflectionFamily {
+    int size = 1;
+    MillerIndex name{};
+    // -h belongs to the family (always so when Friedel mates are joined).
+    bool holds_opposite = false;
+};
+
+class ReflectionSymmetry {
+public:
+    // An empty or unreadable Hall symbol stands for P 1. With friedel the
+    // families are those of the Laue class (h and -h joined); without, those
+    // of the point group.
+    ReflectionSymmetry(const std::string& hall_symbol, bool friedel);
+    ~ReflectionSymmetry();
+    ReflectionSymmetry(const ReflectionSymmetry&) = delete;
+    ReflectionSymmetry& operator=(const ReflectionSymmetry&) = delete;
+
+    // One member of every Laue-class family, (0, 0, 0) aside.
+    bool in_asymmetric_unit(int h, int k, int l) const;
+    bool systematically_absent(int h, int k, int l) const;
+    ReflectionFamily family(int h, int k, int l) const;
+    // The point group holds the inversion: h and -h are always equivalent.
+    bool centric() const { return centric_; }
+    // Members of a general Laue-class family.
+    int laue_order() const { return laue_order_; }
+    // Whether the Hall symbol was read (false: P 1 in its place).
+    bool known() const { return known_; }
+
+private:
+    struct Group;
+    std::unique_ptr<Group> group_;
+    std::vector<std::array<int, 9>> rotations_;  // point group, acting on (h, k, l) rows
+    bool friedel_ = true;
+    bool centric_ = false;
+    bool known_ = false;
+    int laue_order_ = 2;
+};
+
+// The naming rule: fewest negative indices, then the largest h, then k, then l.
+bool names_before(const MillerIndex& a, const MillerIndex& b);

@@ -1,0 +1,49 @@
+// The coherent model's reach: reflections within a 2 theta limit and the
+// refusal of a run too large, with the angle the limit reaches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/coherent_engine_reach.h"
+#include "support/run_binary.h"
+
+namespace {
+
+TEST(CoherentReach, EstimateAndRefusalFollowTheSphereOfReflection)
+{
+    // 80 A, Mo: (4/3) pi (2 / 0.7093)^3 512000 = 4.808e7 reflections, taken.
+    const LatticeParameters big{80, 80, 80, 90, 90, 90};
+    EXPECT_NEAR(static_cast<double>(coherent_reflection_estimate(big, inverse_d_limit(0.7093f, 180))), 4.808e7, 0.001e7);
+    EXPECT_EQ(coherent_size_refusal(big, 0.7093f, 180), "");
+    // 500 A: 1.17e10, refused; 1e8 reflections reach
+    //   r = (3e8 / (4 pi 1.25e8))^(1/3) = 0.5759, 2 theta = 2 asin(0.5759 x 0.7093 / 2) = 23.57 degrees.
+    const LatticeParameters huge{500, 500, 500, 90, 90, 90};
+    const std::string refusal = coherent_size_refusal(huge, 0.7093f, 180);
+    EXPECT_NE(refusal.find("about 11"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("--two-theta-max 23.5"), std::string::npos) << refusal;
+    EXPECT_EQ(coherent_size_refusal(huge, 0.7093f, 23.5), "");
+    // The limit in 1/d: 2 sin(theta) / lambda.
+    EXPECT_NEAR(inverse_d_limit(1.5f, 60), 2 * 0.5 / 1.5, 1e-7);
+}
+
+TEST(CoherentReach, TheDriverRefusesBeforeTheCompositionAndTheOptionIsChecked)
+{
+    const std::string cif = "data_big\\n_cell_length_a 500\\n_cell_length_b 500\\n_cell_length_c 500\\n"
+                            "_cell_angle_alpha 90\\n_cell_angle_beta 90\\n_cell_angle_gamma 90\\n"
+                            "_space_group_name_H-M_alt 'P 1'\\nloop_\\n_atom_site_label\\n_atom_site_type_symbol\\n"
+                            "_atom_site_fract_x\\n_atom_site_fract_y\\n_atom_site_fract_z\\nC1 C 0.1 0.2 0.3\\n";
+    const std::string setup = "printf \"" + cif + "\" > big.cif";
+    const BinaryRun r = run_binary("", {"--cif", "big.cif", "--target", "Mo", "--coherent"}, setup);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--two-theta-max 23.5"), std::string::npos) << r.err;
+    // The composition's prompts were not reached.
+    EXPECT_EQ(r.out.find("how many"), std::string::npos);
+
+    EXPECT_EQ(run_binary("", {"--two-theta-max", "40"}).status, 2);
+    EXPECT_EQ(run_binary("", {"--coherent", "--two-theta-max", "181"}).status, 2);
+    EXPECT_EQ(run_binary("", {"--coherent", "--two-theta-max", "abc"}).status, 2);
+    const BinaryRun help = run_binary("", {"--help"});
+    EXPECT_NE(help.out.find("--two-theta-max DEG"), std::string::npos);
+}
+
+}  // namespace
