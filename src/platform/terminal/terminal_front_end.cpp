@@ -147,6 +147,43 @@ void TerminalFrontEnd::draw()
     wrefresh(stdscr);
 }
 
+// ---- progress and job control -----------------------------------------------
+
+// The progress line stands on the last row in reverse video, over the
+// screen's own cells, which are drawn again when the screen is next shown.
+void TerminalFrontEnd::progress(std::string_view text)
+{
+    if (!terminal_session_active() || too_small())
+        return;
+    const int16_t row = shown_rows();
+    if (text.empty()) {
+        draw();
+        return;
+    }
+    std::string line(text);
+    if (!wide_ok_)
+        for (size_t at; (at = line.find("\u2026")) != std::string::npos;)
+            line.replace(at, 3, "...");
+    wattron(stdscr, A_REVERSE);
+    mvwaddstr(stdscr, row - 1, 0, line.c_str());
+    wattroff(stdscr, A_REVERSE);
+    wclrtoeol(stdscr);
+    wrefresh(stdscr);
+    // The row no longer shows the cells the screen holds.
+    if (shown_.rows >= row)
+        for (int16_t c = 1; c <= shown_.cols; ++c)
+            grid_cell(shown_, row, c).ch = U'\uFFFF';
+}
+
+// Ctrl-Z or SIGTSTP: the terminal goes back to the shell until fg, then the
+// whole screen is drawn again, exactly as it stood.
+void TerminalFrontEnd::suspend()
+{
+    terminal_suspend();
+    full_redraw_ = true;
+    notice_shown_ = false;
+}
+
 // ---- input -----------------------------------------------------------------
 
 // Queues every key that curses can give without waiting. While the notice
@@ -163,6 +200,10 @@ void TerminalFrontEnd::take_available_keys(std::deque<Key>& queue, bool& resized
         const KeyEvent e = decode_terminal_key(r == KEY_CODE_YES, static_cast<uint32_t>(ch));
         switch (e.kind) {
         case KeyKind::Interrupt: terminal_end_by_signal(SIGINT);
+        case KeyKind::Suspend:
+            suspend();
+            resized = true;  // drawn again below
+            break;
         case KeyKind::Resize:
             resized = true;
             full_redraw_ = true;
@@ -198,12 +239,16 @@ bool TerminalFrontEnd::fetch_keys(std::deque<Key>& queue, int timeout_ms)
         const int r = ppoll(&pfd, 1, wait, terminal_wait_mask());
         if (terminal_caught_signal())
             terminal_end_by_signal(terminal_caught_signal());
+        bool resized = false;
+        if (terminal_stop_asked()) {
+            suspend();
+            resized = true;
+        }
         if (r < 0 && errno != EINTR) {
             ended_ = true;
             return false;
         }
         // Also after an interruption: a size change reaches us as a key.
-        bool resized = false;
         take_available_keys(queue, resized);
         if (resized)
             draw();

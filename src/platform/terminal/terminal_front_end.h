@@ -37,12 +37,14 @@ struct TerminalFrontEnd : FrontEnd {
     bool interactive() const override { return true; }
     bool has_sound() const override { return true; }
     void play_sound(std::vector<int16_t> samples, int rate) override;
+    void progress(std::string_view text) override;
 
 private:
     bool too_small() const;
     int16_t shown_rows() const;
     void draw();
     void take_available_keys(std::deque<Key>& queue, bool& resized);
+    void suspend();
 
     std::unique_ptr<SoundOutput> sound_;  // opened when a tune first plays
     bool sound_tried_ = false;
