@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/terminal/image_protocols.h"
+
 namespace {
 
 // Options that take a value, as "--name VALUE" or "--name=VALUE".
@@ -18,6 +20,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--wavelengths", &Options::wavelengths},
     {"--xy", &Options::xy_path},
     {"--png", &Options::png_path},
+    {"--graphics", &Options::graphics},
 };
 
 }  // namespace
@@ -114,7 +117,10 @@ ParsedOptions parse_options(int argc, const char* const* argv)
             return r;
         }
     }
-    if (!r.options.target.empty() && !r.options.wavelengths.empty())
+    GraphicsChoice graphics{};
+    if (!parse_graphics_choice(r.options.graphics, graphics))
+        r.error = "option --graphics takes auto, sixel, kitty, braille or ascii, not '" + r.options.graphics + "'";
+    else if (!r.options.target.empty() && !r.options.wavelengths.empty())
         r.error = "options --target and --wavelengths both answer the target menu: give one";
     return r;
 }

@@ -15,6 +15,7 @@ struct Options {
     std::string wavelengths; // --wavelengths L1,L2
     std::string xy_path;     // --xy FILE
     std::string png_path;    // --png FILE
+    std::string graphics = "auto";  // --graphics auto|sixel|kitty|braille|ascii
 };
 
 struct ParsedOptions {

@@ -682,6 +682,60 @@ TEST(TerminalOnPty, ProgramOnADumbTerminalRunsInLineMode)
     std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
+// A terminal that answers the questions about images: the graphics screen
+// goes out as one picture at the top left corner, of the --png picture's
+// size where the 80 x 24 cells hold it and shrunk where they do not; after
+// one pixel changes, a sixel terminal at full size gets only the cells
+// around it, a kitty one the picture again.
+TEST(TerminalOnPty, ImageTerminalsGetThePicture)
+{
+    struct ImageCase {
+        const char* what;
+        const char* answers;
+        const char* first;   // how the first picture starts
+        const char* second;  // how the step is sent
+    };
+    const ImageCase cases[] = {
+        {"sixel, cells of 9 x 17", "\x1b[4;408;720t\x1b[6;17;9t\x1b[?63;1;4c", "\x1b[1;1H\x1bPq\"1;1;640;400",
+         // pixel (100, 50) of the 640 x 200 mode is picture rows 100 and 101:
+         // the cell of column 12, row 6 (9 x 17 pixels)
+         "\x1b[6;12H\x1bPq\"1;1;9;17"},
+        {"sixel, cells of 4 x 8: shrunk", "\x1b[6;8;4t\x1b[?62;4c", "\x1b[1;1H\x1bPq\"1;1;307;192",
+         "\x1b[1;1H\x1bPq\"1;1;307;192"},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "\x1b[1;1H\x1b_Ga=T,f=100,q=2,C=1,i=1,", "\x1b[1;1H\x1b_Ga=T,f=100"},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyChild child;
+        start_on_pty(
+            child,
+            [](int rep) {
+                std::unique_ptr<FrontEnd> fe = make_terminal_front_end();
+                Screen s = blank_graphics_screen(ScreenMode::Graphics640x200);
+                for (int x = 15; x <= 590; ++x)
+                    light(s, x, 158);
+                fe->present(s);
+                report(rep, "drawn");
+                light(s, 100, 50);
+                fe->present(s);
+                report(rep, "stepped");
+                wait_forever(*fe);
+            },
+            24, 80);
+        ASSERT_TRUE(child.wait_for("output", "\x1b[c")) << child.output;
+        child.send(c.answers);
+        ASSERT_TRUE(child.wait_for("reported", "stepped\n")) << child.reported;
+        child.pump(200);
+        const size_t first = child.output.find(c.first);
+        ASSERT_NE(first, std::string::npos) << child.output.substr(0, 400);
+        const size_t second = child.output.find(c.second, first + 1);
+        EXPECT_NE(second, std::string::npos);
+        EXPECT_EQ(child.output.find("\u2812"), std::string::npos) << "braille as well";
+        kill(child.pid, SIGTERM);
+        ASSERT_TRUE(child.wait_exit());
+    }
+}
+
 // A mini shell on the pseudo-terminal: runs body in a job of its own in the
 // foreground, and when the job stops reports "stopped", waits 300 ms, puts
 // it in the foreground again and continues it (as fg does), then reports
