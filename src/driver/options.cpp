@@ -27,22 +27,33 @@ constexpr ValueOption kValueOptions[] = {
 
 const char* usage_line()
 {
-    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--xy FILE] [--png FILE]\n"
-           "               [--wav FILE] [--coherent] [-h|--help] [--version]\n";
+    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2]\n"
+           "                [--peaks FILE] [--xy FILE] [--png FILE] [--wav FILE]\n"
+           "                [--coherent] [--graphics MODE] [-h|--help] [--version]\n";
 }
 
 const char* usage_text()
 {
-    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--xy FILE] [--png FILE]\n"
-           "               [--wav FILE] [--coherent] [-h|--help] [--version]\n"
+    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2]\n"
+           "                [--peaks FILE] [--xy FILE] [--png FILE] [--wav FILE]\n"
+           "                [--coherent] [--graphics MODE] [-h|--help] [--version]\n"
            "\n"
            "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
            "the unit cell and the atoms in it; the peak list goes to the report file\n"
-           "trace.dat in the current directory.\n"
+           "trace.dat in the current directory (the screen's 'TRACE.DAT').\n"
+           "\n"
+           "Typing a cell: empty entries take the defaults in parentheses. Cubic: a\n"
+           "only. Tetragonal: a and c. Orthorhombic: a, b and c. Hexagonal: 120 at\n"
+           "GAMMA, then a and c (120 at ALPHA or BETA does not make it hexagonal).\n"
+           "Monoclinic: the oblique angle at GAMMA (the prompt for the angle between a\n"
+           "and c), ALPHA and BETA left at 90, and three different lengths. Triclinic:\n"
+           "all three angles and three lengths. An a of 0 (or empty) ends the program.\n"
            "\n"
            "When standard input and output are not both terminals, the program runs\n"
            "scripted: every byte of standard input is one key press (a line end is\n"
            "Enter) and standard output receives a plain transcript of the console.\n"
+           "In a terminal, Ctrl-Z suspends the program and fg brings its screen back;\n"
+           "the Left and Right arrows step through the peaks like < and >.\n"
            "\n"
            "options:\n"
            "  --cif FILE    read the crystal from a CIF file: its cell and every atom of\n"
@@ -62,7 +73,13 @@ const char* usage_text()
            "  --coherent    the coherent model: one structure factor over every atom,\n"
            "                every reflection of any sign, powder lines with their own\n"
            "                multiplicities, no cap on their number; cells of up to 100\n"
-           "                elements and 1024 atoms\n"
+           "                elements and 1024 atoms. Use it for compounds: the default\n"
+           "                model sums each element apart, so for NaCl it gives (111)\n"
+           "                100 and (200) 50, the coherent model (200) 100, (111) 18\n"
+           "  --graphics MODE\n"
+           "                how a terminal shows the plot: auto (the default: the exact\n"
+           "                picture where the terminal shows sixel or kitty images,\n"
+           "                else braille), sixel, kitty, braille or ascii\n"
            "  -h, --help    show this text and exit\n"
            "  --version     show the version and exit\n"
            "\n"
@@ -70,7 +87,8 @@ const char* usage_text()
            "once its content is known; a run that ends before then leaves none.\n"
            "\n"
            "A whole run without typing, from the checkout:\n"
-           "  build/xrdtrace --cif tests/data/cif/silicon.cif --target Cu --peaks si.csv < /dev/null\n";
+           "  build/xrdtrace --cif tests/data/cif/silicon.cif --target Cu \\\n"
+           "      --peaks si.csv < /dev/null\n";
 }
 
 ParsedOptions parse_options(int argc, const char* const* argv)
