@@ -325,21 +325,6 @@ void terminal_suspend()
     clearok(stdscr, TRUE);
 }
 
-int terminal_pending_ending_signal()
-{
-    sigset_t pending;
-    if (sigpending(&pending) != 0)
-        return 0;
-    for (int sig : kEndingSignals)
-        if (sigismember(&pending, sig)) {
-            struct sigaction now {};
-            sigaction(sig, nullptr, &now);
-            if (now.sa_handler != SIG_IGN)
-                return sig;
-        }
-    return caught_signal;
-}
-
 void terminal_end_by_signal(int sig)
 {
     terminal_leave_curses();

@@ -35,9 +35,6 @@ bool terminal_stop_asked();
 // is continued (fg), takes the terminal again. The caller redraws the whole
 // screen afterwards.
 void terminal_suspend();
-// An ending signal that arrived while the program worked (it is held
-// blocked), or 0; for long computations that look between steps.
-int terminal_pending_ending_signal();
 // Ctrl-C or an ending signal: the terminal is given back and the process
 // ends with the status a shell reports for a death by that signal.
 [[noreturn]] void terminal_end_by_signal(int sig);

@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "support/graphics_screen.h"
+#include "support/run_binary.h"
 
 namespace {
 
@@ -869,6 +870,40 @@ TEST(TerminalOnPty, LongComputationShowsProgressAndEndsAtOnce)
         child.expect_terminal_restored();
         EXPECT_NE(child.output.find("computing "), std::string::npos);
     }
+    std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// A scripted run (standard output a file) whose standard error is a
+// terminal shows the progress there; the transcript holds none of it.
+TEST(TerminalOnPty, ScriptedRunShowsProgressOnStandardErrorOnly)
+{
+    char dir[] = "/tmp/xrdtrace-pty-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string cif = write_large_p1_cif(dir);
+    const std::string out = std::string(dir) + "/transcript";
+    PtyChild child;
+    start_on_pty(
+        child,
+        [&dir, &cif, &out](int) {
+            if (chdir(dir) != 0)
+                _exit(6);
+            const int in = open("/dev/null", O_RDONLY);
+            const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || to < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(to, STDOUT_FILENO) < 0)
+                _exit(8);
+            execl(XRD_BINARY, XRD_BINARY, "--cif", cif.c_str(), "--target", "Mo", "--coherent",
+                  static_cast<char*>(nullptr));
+            _exit(7);
+        },
+        24, 80);
+    ASSERT_TRUE(child.wait_for("output", " reflections \u2026 ", 20000)) << child.output;
+    kill(child.pid, SIGTERM);
+    ASSERT_TRUE(child.wait_exit());
+    EXPECT_NE(child.output.find("\rcomputing "), std::string::npos);
+    const std::string transcript = read_file(out);
+    // (The transcript is still buffered when the run is cut off; the progress
+    // line is written unbuffered, so it would be there.)
+    EXPECT_EQ(transcript.find("computing"), std::string::npos);
     std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
