@@ -85,11 +85,17 @@ struct TmuxPane {
         }
         return false;
     }
-    // CPU time of the program in clock ticks.
+    // CPU time of the program in clock ticks: the program is the child of
+    // the pane's shell, so no other run of the same binary is measured.
     long cpu_ticks() const
     {
-        const std::string pid = shell_output("pgrep -n -f '^" XRD_BINARY "'");
-        std::ifstream stat("/proc/" + std::string(pid.substr(0, pid.find('\n'))) + "/stat");
+        const std::string shell = shell_output(tmux() + " display -p -t run '#{pane_pid}'");
+        const std::string pid = shell.substr(0, shell.find('\n'));
+        std::string child;
+        std::ifstream("/proc/" + pid + "/task/" + pid + "/children") >> child;
+        std::ifstream stat("/proc/" + child + "/stat");
+        if (child.empty() || !stat)
+            return -1;  // no program found
         std::string field;
         long ticks = 0;
         for (int i = 1; i <= 15 && stat >> field; ++i)
@@ -130,6 +136,7 @@ TEST(TerminalSession, WholeRunInAn80By24Pane)
 
     // The waiting browser takes no CPU.
     const long before = pane.cpu_ticks();
+    ASSERT_GE(before, 0) << "the program's process was not found";
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_LE(pane.cpu_ticks() - before, 5);
 
