@@ -209,6 +209,7 @@ bool platform_progress(Platform& p, std::string_view text)
         p.progress_shown = false;
         p.progress_start_ms = 0;
         p.next_progress_ms = 0;
+        p.next_progress_text_ms = 0;
         return true;
     }
     const long long now = platform_now_ms();
@@ -216,11 +217,13 @@ bool platform_progress(Platform& p, std::string_view text)
         p.progress_start_ms = now;
     if (now < p.next_progress_ms)
         return true;
-    p.next_progress_ms = now + 100;
-    // A computation that ends within half a second shows no line.
-    if (now - p.progress_start_ms >= 500) {
+    // Keys and signals are looked at 20 times a second, the line drawn at
+    // most 10 times; a computation that ends within half a second shows none.
+    p.next_progress_ms = now + 50;
+    if (now - p.progress_start_ms >= 500 && now >= p.next_progress_text_ms) {
         p.front->progress(text);
         p.progress_shown = true;
+        p.next_progress_text_ms = now + 100;
     }
     // Only a terminal holds the ending signals back while the program works.
     if (p.front->interactive())

@@ -24,7 +24,8 @@ struct Platform {
     // The progress line of a long computation: when it started, when the
     // next line is due, whether one stands on the screen.
     long long progress_start_ms = 0;
-    long long next_progress_ms = 0;
+    long long next_progress_ms = 0;       // the next look at keys and signals
+    long long next_progress_text_ms = 0;  // the next line drawn
     bool progress_shown = false;
 };
 
@@ -65,8 +66,8 @@ Key platform_poll_key(Platform& p);
 // Hands the screen as it stands to the front end for the transcript.
 void platform_snapshot(Platform& p);
 
-// Between the steps of a long computation: when due (at most 10 times a
-// second) shows text as the progress line (once the computation has taken
+// Between the steps of a long computation: when due shows text as the
+// progress line (at most 10 times a second, once the computation has taken
 // half a second) and takes the keys and signals
 // that have arrived, so that Ctrl-C or an ending signal ends the run as it
 // does at a wait and Ctrl-Z suspends it; typed keys stay queued. An empty
