@@ -1,5 +1,6 @@
-# Set-up, build and test in one step each; a fresh Debian machine needs
-# nothing but these commands.
+# Set-up, build and test in one step each. The targets install the missing
+# Debian packages first (scripts/install-deps); a machine without make runs
+# `sh scripts/install-deps` once before them.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=

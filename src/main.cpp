@@ -74,8 +74,11 @@ int main(int argc, char** argv)
     const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     std::unique_ptr<FrontEnd> front;
     ScriptedFrontEnd* scripted = nullptr;
-    if (terminal)
-        front = make_terminal_front_end();
+    if (terminal) {
+        GraphicsChoice graphics = GraphicsChoice::Auto;
+        parse_graphics_choice(options.graphics, graphics);
+        front = make_terminal_front_end(graphics);
+    }
     if (!front) {
         // A reader that goes away must not kill the run before the report is done.
         std::signal(SIGPIPE, SIG_IGN);

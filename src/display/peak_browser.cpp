@@ -57,9 +57,10 @@ void browse_peaks(RunState& s)
             s.last_key.assign(1, ' ');
 
         int16_t step = 0;
-        if (s.last_key == "," || s.last_key == "<")
+        // The arrow keys step as the angle brackets do.
+        if (s.last_key == "," || s.last_key == "<" || s.last_key == keys::left)
             step = -1;
-        else if (s.last_key == "." || s.last_key == ">")
+        else if (s.last_key == "." || s.last_key == ">" || s.last_key == keys::right)
             step = 1;
         if (step == 0)
             continue;

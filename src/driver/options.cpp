@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/terminal/image_protocols.h"
+
 namespace {
 
 // Options that take a value, as "--name VALUE" or "--name=VALUE".
@@ -19,28 +21,42 @@ constexpr ValueOption kValueOptions[] = {
     {"--xy", &Options::xy_path},
     {"--png", &Options::png_path},
     {"--two-theta-max", &Options::two_theta_max},
+    {"--graphics", &Options::graphics},
 };
 
 }  // namespace
 
 const char* usage_line()
 {
-    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--xy FILE] [--png FILE]\n"
-           "               [--wav FILE] [--coherent [--two-theta-max DEG]] [-h|--help] [--version]\n";
+    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2]\n"
+           "                [--peaks FILE] [--xy FILE] [--png FILE] [--wav FILE]\n"
+           "                [--coherent [--two-theta-max DEG]] [--graphics MODE]\n"
+           "                [-h|--help] [--version]\n";
 }
 
 const char* usage_text()
 {
-    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2] [--peaks FILE] [--xy FILE] [--png FILE]\n"
-           "               [--wav FILE] [--coherent [--two-theta-max DEG]] [-h|--help] [--version]\n"
+    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2]\n"
+           "                [--peaks FILE] [--xy FILE] [--png FILE] [--wav FILE]\n"
+           "                [--coherent [--two-theta-max DEG]] [--graphics MODE]\n"
+           "                [-h|--help] [--version]\n"
            "\n"
            "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
            "the unit cell and the atoms in it; the peak list goes to the report file\n"
-           "trace.dat in the current directory.\n"
+           "trace.dat in the current directory (the screen's 'TRACE.DAT').\n"
+           "\n"
+           "Typing a cell: empty entries take the defaults in parentheses. Cubic: a\n"
+           "only. Tetragonal: a and c. Orthorhombic: a, b and c. Hexagonal: 120 at\n"
+           "GAMMA, then a and c (120 at ALPHA or BETA does not make it hexagonal).\n"
+           "Monoclinic: the oblique angle at GAMMA (the prompt for the angle between a\n"
+           "and c), ALPHA and BETA left at 90, and three different lengths. Triclinic:\n"
+           "all three angles and three lengths. An a of 0 (or empty) ends the program.\n"
            "\n"
            "When standard input and output are not both terminals, the program runs\n"
            "scripted: every byte of standard input is one key press (a line end is\n"
            "Enter) and standard output receives a plain transcript of the console.\n"
+           "In a terminal, Ctrl-Z suspends the program and fg brings its screen back;\n"
+           "the Left and Right arrows step through the peaks like < and >.\n"
            "\n"
            "options:\n"
            "  --cif FILE    read the crystal from a CIF file: its cell and every atom of\n"
@@ -60,10 +76,17 @@ const char* usage_text()
            "  --coherent    the coherent model: one structure factor over every atom,\n"
            "                every reflection of any sign, powder lines with their own\n"
            "                multiplicities, no cap on their number; cells of up to 100\n"
-           "                elements and 1024 atoms\n"
+           "                elements and 1024 atoms. Use it for compounds: the default\n"
+           "                model sums each element apart, so for NaCl it gives (111)\n"
+           "                100 and (200) 50, the coherent model (200) 100, (111) 18\n"
            "  --two-theta-max DEG\n"
-           "                with --coherent: compute and report the lines up to this 2theta\n"
-           "                (degrees, above 0 and up to 180; the plot still spans 0-180)\n"
+           "                with --coherent: compute and report the lines up to this\n"
+           "                2theta (degrees, above 0 and up to 180; the plot still spans\n"
+           "                0-180)\n"
+           "  --graphics MODE\n"
+           "                how a terminal shows the plot: auto (the default: the exact\n"
+           "                picture where the terminal shows sixel or kitty images,\n"
+           "                else braille), sixel, kitty, braille or ascii\n"
            "  -h, --help    show this text and exit\n"
            "  --version     show the version and exit\n"
            "\n"
@@ -71,7 +94,8 @@ const char* usage_text()
            "once its content is known; a run that ends before then leaves none.\n"
            "\n"
            "A whole run without typing, from the checkout:\n"
-           "  build/xrdtrace --cif tests/data/cif/silicon.cif --target Cu --peaks si.csv < /dev/null\n";
+           "  build/xrdtrace --cif tests/data/cif/silicon.cif --target Cu \\\n"
+           "      --peaks si.csv < /dev/null\n";
 }
 
 ParsedOptions parse_options(int argc, const char* const* argv)
@@ -118,7 +142,10 @@ ParsedOptions parse_options(int argc, const char* const* argv)
             return r;
         }
     }
-    if (!r.options.target.empty() && !r.options.wavelengths.empty())
+    GraphicsChoice graphics{};
+    if (!parse_graphics_choice(r.options.graphics, graphics))
+        r.error = "option --graphics takes auto, sixel, kitty, braille or ascii, not '" + r.options.graphics + "'";
+    else if (!r.options.target.empty() && !r.options.wavelengths.empty())
         r.error = "options --target and --wavelengths both answer the target menu: give one";
     return r;
 }

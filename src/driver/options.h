@@ -16,6 +16,7 @@ struct Options {
     std::string xy_path;     // --xy FILE
     std::string png_path;    // --png FILE
     std::string two_theta_max;  // --two-theta-max DEG
+    std::string graphics = "auto";  // --graphics auto|sixel|kitty|braille|ascii
 };
 
 struct ParsedOptions {

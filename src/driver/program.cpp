@@ -1,6 +1,8 @@
 #include "driver/program.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "display/trace_display.h"
 #include "console/console.h"
@@ -51,11 +53,26 @@ void run_reflection_loop(RunState& s)
     s.peaks[count + 1].two_theta_1 = 180;
 }
 
+// "computing 751,228 reflections … 43 %"
+std::string progress_text(int64_t done, int64_t total)
+{
+    std::string count = std::to_string(total);
+    for (size_t at = count.size(); at > 3; at -= 3)
+        count.insert(at - 3, ",");
+    const int64_t percent = total > 0 ? done * 100 / total : 0;
+    return "computing " + count + " reflections \u2026 " + std::to_string(percent) + " %";
+}
+
 // The coherent model: the powder lines in angle order, shown on the screen
-// with their primary intensities, then written to the report.
+// with their primary intensities, then written to the report. A long
+// computation shows how far it has got and can be ended like a wait.
 void run_coherent_model(RunState& s)
 {
-    compute_coherent_lines(s);
+    Platform& platform = *s.console.platform;
+    compute_coherent_lines(s, [&platform](int64_t done, int64_t total) {
+        return !platform_progress_due(platform) || platform_progress(platform, progress_text(done, total));
+    });
+    platform_progress(platform, {});
     const int32_t n = peak_number(s);
     for (int32_t i = 1; i <= n; ++i) {
         const Peak& p = s.peaks[static_cast<size_t>(i)];

@@ -153,7 +153,7 @@ Capacity coherent_capacity()
     return c;
 }
 
-void compute_coherent_lines(RunState& s)
+void compute_coherent_lines(RunState& s, const CoherentProgress& progress)
 {
     cell_volume(s);
     s.peak_count = 0.0f;
@@ -172,9 +172,18 @@ void compute_coherent_lines(RunState& s)
     // Every reflection that diffracts, with its |F|^2.
     std::vector<Reflection> found;
     float largest = 0.0f;
-    for (int32_t h = -bound[0]; h <= bound[0]; ++h)
-        for (int32_t k = -bound[1]; k <= bound[1]; ++k)
-            for (int32_t l = -bound[2]; l <= bound[2]; ++l) {
+    // Progress hook: one call per row of l, the triples examined so far.
+    const int64_t row_length = 2 * static_cast<int64_t>(bound[2]) + 1;
+    const int64_t all_triples = (2 * static_cast<int64_t>(bound[0]) + 1) * (2 * static_cast<int64_t>(bound[1]) + 1) * row_length;
+    int64_t rows_done = 0;
+    bool stopped = false;
+    for (int32_t h = -bound[0]; h <= bound[0] && !stopped; ++h)
+        for (int32_t k = -bound[1]; k <= bound[1] && !stopped; ++k, ++rows_done) {
+            if (progress && !progress(rows_done * row_length, all_triples)) {
+                stopped = true;
+                found.clear();
+            }
+            for (int32_t l = -bound[2]; l <= bound[2] && !stopped; ++l) {
                 if (h == 0 && k == 0 && l == 0)
                     continue;
                 Reflection r{static_cast<int16_t>(h), static_cast<int16_t>(k), static_cast<int16_t>(l)};
@@ -189,6 +198,7 @@ void compute_coherent_lines(RunState& s)
                 largest = std::max(largest, r.f_squared);
                 found.push_back(r);
             }
+        }
     const double absent_below = kAbsentShare * static_cast<double>(largest);
     std::erase_if(found, [&](const Reflection& r) { return static_cast<double>(r.f_squared) < absent_below; });
 

@@ -17,6 +17,8 @@
 //   on their number.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 
 #include "state/run_state.h"
@@ -36,4 +38,10 @@ float coherent_f_squared(RunState& s, int16_t h, int16_t k, int16_t l);
 // order (angles, indices and multiplicity in origin, LP, intensities,
 // 34-character line text), sets the peak count to N and the maximum
 // intensity, and writes the sentinel 180 after the last line.
-void compute_coherent_lines(RunState& s);
+//
+// progress, when given, is called from this thread with the work done so
+// far and the whole of it (index triples examined, of all to examine) at
+// least every few milliseconds; it returns false to stop the computation,
+// which then leaves no line.
+using CoherentProgress = std::function<bool(int64_t done, int64_t total)>;
+void compute_coherent_lines(RunState& s, const CoherentProgress& progress = {});

@@ -56,6 +56,10 @@ struct FrontEnd {
         (void)samples;
         (void)rate;
     }
+    // A line on how far a long computation has got, shown where the user
+    // can see it without touching the screen's own cells or the
+    // transcript; an empty text takes it away.
+    virtual void progress(std::string_view text) { (void)text; }
     // The graphics screen as it stands when the peak browser ends, for the
     // transcript; a terminal has already shown it and does nothing.
     virtual void snapshot(const Screen&) {}

@@ -197,6 +197,40 @@ void platform_snapshot(Platform& p)
         p.front->snapshot(p.screen);
 }
 
+bool platform_progress_due(const Platform& p) { return platform_now_ms() >= p.next_progress_ms; }
+
+bool platform_progress(Platform& p, std::string_view text)
+{
+    if (!p.front)
+        return true;
+    if (text.empty()) {
+        if (p.progress_shown)
+            p.front->progress(text);
+        p.progress_shown = false;
+        p.progress_start_ms = 0;
+        p.next_progress_ms = 0;
+        p.next_progress_text_ms = 0;
+        return true;
+    }
+    const long long now = platform_now_ms();
+    if (p.progress_start_ms == 0)
+        p.progress_start_ms = now;
+    if (now < p.next_progress_ms)
+        return true;
+    // Keys and signals are looked at 20 times a second, the line drawn at
+    // most 10 times; a computation that ends within half a second shows none.
+    p.next_progress_ms = now + 50;
+    if (now - p.progress_start_ms >= 500 && now >= p.next_progress_text_ms) {
+        p.front->progress(text);
+        p.progress_shown = true;
+        p.next_progress_text_ms = now + 100;
+    }
+    // Only a terminal holds the ending signals back while the program works.
+    if (p.front->interactive())
+        fetch(p, 0);
+    return true;
+}
+
 void platform_wait(Platform& p, int seconds)
 {
     const long long deadline = platform_now_ms() + 1000LL * seconds;

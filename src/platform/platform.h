@@ -21,6 +21,12 @@ struct Platform {
     // Entries given beforehand (from the command line): each is taken by the
     // next line entry as if it had been typed, before any key.
     std::deque<std::string> preset_entries;
+    // The progress line of a long computation: when it started, when the
+    // next line is due, whether one stands on the screen.
+    long long progress_start_ms = 0;
+    long long next_progress_ms = 0;       // the next look at keys and signals
+    long long next_progress_text_ms = 0;  // the next line drawn
+    bool progress_shown = false;
 };
 
 // Input ended while a prompt waited for its entry.
@@ -59,6 +65,17 @@ Key platform_poll_key(Platform& p);
 
 // Hands the screen as it stands to the front end for the transcript.
 void platform_snapshot(Platform& p);
+
+// Between the steps of a long computation: when due shows text as the
+// progress line (at most 10 times a second, once the computation has taken
+// half a second) and takes the keys and signals
+// that have arrived, so that Ctrl-C or an ending signal ends the run as it
+// does at a wait and Ctrl-Z suspends it; typed keys stay queued. An empty
+// text takes the line away. Returns true: the computation goes on.
+bool platform_progress(Platform& p, std::string_view text);
+// Whether platform_progress would show anything now; cheap, so that the
+// text need be built only when due.
+bool platform_progress_due(const Platform& p);
 
 // Waits until a key is queued or the given number of whole seconds passed
 // (0: no time limit). The key stays queued. Returns at once when input has

@@ -99,3 +99,19 @@ void ScriptedFrontEnd::flush()
     }
     transcript_text.clear();
 }
+
+// "\r" and the text over the line before, blanks over what is left of it.
+void ScriptedFrontEnd::progress(std::string_view text)
+{
+    if (out_fd_ < 0 || !isatty(STDERR_FILENO))
+        return;
+    std::string line = "\r";
+    line += text;
+    if (text.size() < progress_shown_)
+        line.append(progress_shown_ - text.size(), ' ');
+    line += '\r';
+    if (!text.empty())
+        line += text;
+    progress_shown_ = text.size();
+    (void)!write(STDERR_FILENO, line.data(), line.size());
+}

@@ -21,6 +21,9 @@ struct ScriptedFrontEnd : FrontEnd {
     bool interactive() const override { return false; }
     // The screen by the cell rule, starting on a line of its own.
     void snapshot(const Screen& screen) override;
+    // On standard error, and only when that is a terminal: standard output
+    // carries the transcript alone.
+    void progress(std::string_view text) override;
     void flush();
     // The error of the first write to out_fd that failed, 0 if none: the
     // transcript is then lost, and the run must not pass for a success.
@@ -37,4 +40,5 @@ private:
     bool after_cr_ = false;  // a CR was the last byte: a LF right after it is part of the same Enter
     bool line_open_ = false;  // the transcript's current line holds text
     int write_error_ = 0;
+    size_t progress_shown_ = 0;  // width of the progress line on standard error
 };

@@ -76,17 +76,30 @@ TEST(PeakBrowser, StepsBothWaysWrappingAtTheEnds)
     }
 }
 
-TEST(PeakBrowser, KeysWithoutACharacterAreIgnored)
+// The Left and Right arrows step like "<" and ">" (Left from peak 1 wraps
+// to the last); the other keys without a character are ignored.
+TEST(PeakBrowser, ArrowsStepLikeTheAngleBracketsOtherKeysAreIgnored)
 {
-    Browser b("");
-    for (const Key& k : {keys::left, keys::right, keys::up, keys::other})
-        b.h.platform.keys.push_back(k);
-    b.h.platform.keys.push_back(">");
-    b.h.platform.keys.push_back(" ");
-    b.h.platform.keys.push_back(">");  // after the space: never read
-    browse_peaks(b.h.s);
-    EXPECT_EQ(b.markers(), std::vector<int>{2});
-    EXPECT_EQ(b.h.platform.keys.size(), 1u);
+    struct Case {
+        std::vector<Key> keys;
+        int marked;
+    };
+    const Case cases[] = {
+        {{keys::left}, 3},
+        {{keys::right, keys::right}, 3},
+        {{keys::right, keys::up, keys::down, keys::other, keys::home}, 2},
+        {{keys::left, keys::right, keys::right}, 2},
+    };
+    for (const Case& c : cases) {
+        Browser b("");
+        for (const Key& k : c.keys)
+            b.h.platform.keys.push_back(k);
+        b.h.platform.keys.push_back(" ");
+        b.h.platform.keys.push_back(">");  // after the space: never read
+        browse_peaks(b.h.s);
+        EXPECT_EQ(b.markers(), std::vector<int>{c.marked});
+        EXPECT_EQ(b.h.platform.keys.size(), 1u);
+    }
 }
 
 TEST(PeakBrowser, ASinglePeakStaysAndItsLineIsPrintedAgain)

@@ -153,4 +153,34 @@ TEST(TerminalSession, WholeRunInAn80By24Pane)
     EXPECT_EQ(pane.file("trace.dat"), read_file(XRD_TEST_DATA "/silicon.trace.dat"));
 }
 
+// A terminal type the machine has no description of, as an ssh login from
+// kitty brings along: the program assumes xterm-256color, says so on
+// standard error, and shows the braille plot, not line mode.
+TEST(TerminalSession, UnknownTerminalTypeStillShowsThePlot)
+{
+    if (std::system("command -v tmux > /dev/null") != 0)
+        GTEST_SKIP() << "tmux is not installed";
+    // Where the machine knows kitty's own type (ncurses-term), one it cannot.
+    const std::string type =
+        std::system("infocmp xterm-kitty > /dev/null 2>&1") == 0 ? "xrd-unknown-terminal" : "xterm-kitty";
+    TmuxPane pane;
+    pane.start("TERM=" + type + " " XRD_BINARY " --cif " XRD_TEST_DATA "/cif/silicon.cif --target Cu 2> err");
+    ASSERT_TRUE(pane.wait_for("checking data sets")) << pane.screen();
+    pane.send("x");
+    ASSERT_TRUE(pane.wait_for("SYSTEM=cubic")) << pane.screen();
+    const std::string plot = pane.screen();
+    EXPECT_NE(plot.find("\xe2\xa3"), std::string::npos) << plot;
+    EXPECT_NE(pane.row(4).find("28.44     28.51      1 1 1       100"), std::string::npos) << pane.row(4);
+    pane.send("Space");
+    ASSERT_TRUE(pane.wait_for("Thank You")) << pane.screen();
+    pane.send("q");
+    for (int t = 0; t < 200 && pane.file("status").empty(); ++t)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pane.file("status"), "0\n");
+    const std::string err = pane.file("err");
+    EXPECT_NE(err.find("no terminal description for TERM=" + type + " here: assuming xterm-256color\n"),
+              std::string::npos)
+        << err;
+}
+
 }  // namespace

@@ -27,6 +27,7 @@ KeyEvent decode_terminal_key(bool function_key, uint32_t code)
     }
     switch (code) {
     case 3: return {KeyKind::Interrupt, {}};  // Ctrl-C, which raw mode passes as a byte
+    case 26: return {KeyKind::Suspend, {}};   // Ctrl-Z, likewise
     case '\r':
     case '\n': return key(keys::enter);
     case '\b':

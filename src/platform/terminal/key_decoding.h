@@ -5,9 +5,9 @@
 
 #include "platform/front_end.h"
 
-// What one key read from curses means: a key for the program, Ctrl-C, a
-// change of the terminal size, or nothing.
-enum class KeyKind : int16_t { Key, Interrupt, Resize, Ignore };
+// What one key read from curses means: a key for the program, Ctrl-C,
+// Ctrl-Z, a change of the terminal size, or nothing.
+enum class KeyKind : int16_t { Key, Interrupt, Suspend, Resize, Ignore };
 struct KeyEvent {
     KeyKind kind = KeyKind::Ignore;
     Key key;

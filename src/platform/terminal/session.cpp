@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ struct TerminalSession {
     bool active = false;  // curses mode is on
     bool hooks_installed = false;
     struct sigaction previous_actions[std::size(kEndingSignals)] = {};
+    struct sigaction previous_stop {};
     struct sigaction previous_fatal[std::size(kFatalSignals)] = {};
     sigset_t previous_mask{};
     sigset_t wait_mask{};
@@ -47,8 +49,10 @@ struct TerminalSession {
 
 TerminalSession session;
 volatile std::sig_atomic_t caught_signal = 0;
+volatile std::sig_atomic_t stop_asked = 0;
 
 extern "C" void note_signal(int sig) { caught_signal = sig; }
+extern "C" void note_stop(int) { stop_asked = 1; }
 
 extern "C" void restore_on_fatal_signal(int sig)
 {
@@ -102,8 +106,49 @@ void prepare_leave_bytes()
     std::memcpy(session.leave_bytes, plain.data(), session.leave_length);
 }
 
+// The terminal type curses is started with: TERM when the machine has its
+// description, else xterm-256color (the usual answer for the modern
+// terminals whose own entry a stock system lacks, which all speak xterm's
+// language), with one line on standard error. Empty (line mode, with a
+// note) when TERM is unset, names a terminal that cannot move its cursor
+// (dumb, a printing terminal), or no fallback description is installed.
+std::string usable_terminal_type()
+{
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        std::fputs("xrdtrace: TERM is not set: running in line mode\n", stderr);
+        return {};
+    }
+    std::string type = term;
+    int error = 0;
+    if (setupterm(type.c_str(), STDOUT_FILENO, &error) != OK) {
+        std::string fallback;
+        for (const char* candidate : {"xterm-256color", "xterm"})
+            if (setupterm(candidate, STDOUT_FILENO, &error) == OK) {
+                fallback = candidate;
+                break;
+            }
+        if (fallback.empty()) {
+            std::fprintf(stderr, "xrdtrace: no terminal description for TERM=%s: running in line mode\n",
+                         type.c_str());
+            return {};
+        }
+        std::fprintf(stderr, "xrdtrace: no terminal description for TERM=%s here: assuming %s\n", type.c_str(),
+                     fallback.c_str());
+        type = fallback;
+    }
+    const bool addressable = terminal_capability("cup") != nullptr;
+    del_curterm(cur_term);
+    if (!addressable) {
+        std::fprintf(stderr, "xrdtrace: TERM=%s cannot move the cursor: running in line mode\n", type.c_str());
+        return {};
+    }
+    return type;
+}
+
 void restore_signal_handlers()
 {
+    sigaction(SIGTSTP, &session.previous_stop, nullptr);
     for (size_t i = 0; i < std::size(kEndingSignals); ++i)
         sigaction(kEndingSignals[i], &session.previous_actions[i], nullptr);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i)
@@ -143,15 +188,27 @@ bool terminal_session_start()
     for (int sig : kEndingSignals)
         sigaddset(&block, sig);
     sigaddset(&block, SIGWINCH);
+    sigaddset(&block, SIGTSTP);
     sigprocmask(SIG_BLOCK, &block, &session.previous_mask);
     session.wait_mask = session.previous_mask;
     for (int sig : kEndingSignals)
         sigdelset(&session.wait_mask, sig);
     sigdelset(&session.wait_mask, SIGWINCH);
+    sigdelset(&session.wait_mask, SIGTSTP);
 
     // The handlers go in before curses starts, which then leaves them alone.
     // A signal the caller ignores (a run under nohup) stays ignored.
     caught_signal = 0;
+    stop_asked = 0;
+    // A stop (SIGTSTP) is noted the same way and carried out at the wait:
+    // the terminal is given back first, and taken again on continuing.
+    sigaction(SIGTSTP, nullptr, &session.previous_stop);
+    if (session.previous_stop.sa_handler != SIG_IGN) {
+        struct sigaction sa {};
+        sa.sa_handler = note_stop;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTSTP, &sa, nullptr);
+    }
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
         sigaction(kEndingSignals[i], nullptr, &session.previous_actions[i]);
         if (session.previous_actions[i].sa_handler == SIG_IGN)
@@ -161,8 +218,13 @@ bool terminal_session_start()
         sigemptyset(&sa.sa_mask);
         sigaction(kEndingSignals[i], &sa, nullptr);
     }
+    const std::string type = usable_terminal_type();
+    if (type.empty()) {
+        restore_signal_handlers();
+        return false;
+    }
     session.have_saved_modes = ::tcgetattr(STDIN_FILENO, &session.saved_modes) == 0;
-    session.screen = newterm(nullptr, stdout, stdin);
+    session.screen = newterm(type.c_str(), stdout, stdin);
     if (!session.screen) {
         restore_signal_handlers();
         return false;
@@ -226,6 +288,42 @@ ColourDepth terminal_colour_depth() { return session.depth; }
 const sigset_t* terminal_wait_mask() { return &session.wait_mask; }
 
 int terminal_caught_signal() { return caught_signal; }
+
+bool terminal_stop_asked() { return stop_asked != 0; }
+
+void terminal_suspend()
+{
+    stop_asked = 0;
+    if (!session.active)
+        return;
+    // Curses mode off, the terminal as the shell left it; then the whole
+    // job (a `make run` above us too) stops as the terminal's own Ctrl-Z
+    // would stop it. A job no shell can continue (an orphaned process
+    // group) is not stopped by the system: the screen simply comes back.
+    endwin();
+    std::fflush(stdout);
+    struct sigaction ours {};
+    struct sigaction deflt {};
+    deflt.sa_handler = SIG_DFL;
+    sigemptyset(&deflt.sa_mask);
+    sigaction(SIGTSTP, &deflt, &ours);
+    sigset_t only_stop;
+    sigemptyset(&only_stop);
+    sigaddset(&only_stop, SIGTSTP);
+    sigset_t before;
+    sigprocmask(SIG_UNBLOCK, &only_stop, &before);
+    ::kill(0, SIGTSTP);
+    // Here after SIGCONT (fg): the handler back, curses mode again, the
+    // window size read afresh (it may have changed meanwhile).
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    stop_asked = 0;
+    reset_prog_mode();
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resizeterm(ws.ws_row, ws.ws_col);
+    clearok(stdscr, TRUE);
+}
 
 void terminal_end_by_signal(int sig)
 {

@@ -3,10 +3,11 @@
 // back on every way out (normal end, exit, an uncaught exception, abort, a
 // fatal signal, Ctrl-C, INT, TERM, HUP and QUIT).
 //
-// The ending signals stay blocked while the program works and are let
-// through only while it waits for a key (wait_mask), so that the handler
-// merely notes them and the wait ends the run with the terminal restored
-// and exit status 128 + signal number.
+// The ending signals and SIGTSTP stay blocked while the program works and
+// are let through only while it waits for a key (wait_mask), or looked for
+// between the steps of a long computation, so that the handler merely notes
+// them and the wait ends the run with the terminal restored and exit status
+// 128 + signal number (or, for SIGTSTP, suspends it).
 #pragma once
 
 #include <csignal>
@@ -28,6 +29,12 @@ ColourDepth terminal_colour_depth();
 const sigset_t* terminal_wait_mask();
 // The ending signal that arrived during a wait, 0 if none.
 int terminal_caught_signal();
+// A stop was asked (SIGTSTP) and not yet carried out.
+bool terminal_stop_asked();
+// Ctrl-Z or SIGTSTP: gives the terminal back, stops the process and, once it
+// is continued (fg), takes the terminal again. The caller redraws the whole
+// screen afterwards.
+void terminal_suspend();
 // Ctrl-C or an ending signal: the terminal is given back and the process
 // ends with the status a shell reports for a death by that signal.
 [[noreturn]] void terminal_end_by_signal(int sig);

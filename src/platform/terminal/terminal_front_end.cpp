@@ -14,6 +14,8 @@
 #include <term.h>
 
 #include "platform/clock.h"
+#include "platform/image/console_font.h"
+#include "platform/image/screen_image.h"
 #include "platform/terminal/drawing.h"
 #include "platform/terminal/key_decoding.h"
 #include "platform/terminal/session.h"
@@ -39,14 +41,17 @@ bool input_at_end()
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> make_terminal_front_end()
+std::unique_ptr<FrontEnd> make_terminal_front_end(GraphicsChoice graphics)
 {
     if (!terminal_session_start())
         return nullptr;
-    return std::make_unique<TerminalFrontEnd>();
+    return std::make_unique<TerminalFrontEnd>(graphics);
 }
 
-TerminalFrontEnd::TerminalFrontEnd() : wide_ok_(locale_is_utf8()) {}
+TerminalFrontEnd::TerminalFrontEnd(GraphicsChoice graphics)
+    : wide_ok_(graphics != GraphicsChoice::Ascii && locale_is_utf8()), graphics_(graphics)
+{
+}
 
 TerminalFrontEnd::~TerminalFrontEnd()
 {
@@ -113,6 +118,10 @@ void TerminalFrontEnd::draw()
         return;
     }
     notice_shown_ = false;
+    if (wanted_.mode != ScreenMode::Text && image_protocol() != ImageProtocol::None && draw_image())
+        return;
+    if (image_shown_)
+        leave_image();
     // The cells as shown, so that a pixel changed under a blank cell is seen.
     TextGrid want = shown_grid(wanted_, wide_ok_);
     const bool full = full_redraw_ || shown_.rows != want.rows || shown_.cols != want.cols;
@@ -147,6 +156,193 @@ void TerminalFrontEnd::draw()
     wrefresh(stdscr);
 }
 
+// ---- images ----------------------------------------------------------------
+
+TerminalFrontEnd::ImageProtocol TerminalFrontEnd::image_protocol()
+{
+    if (protocol_ != ImageProtocol::Unknown)
+        return protocol_;
+    if (graphics_ == GraphicsChoice::Braille || graphics_ == GraphicsChoice::Ascii) {
+        protocol_ = ImageProtocol::None;
+        return protocol_;
+    }
+    ask_terminal();
+    protocol_ = ImageProtocol::None;
+    if (graphics_ == GraphicsChoice::Kitty || (graphics_ == GraphicsChoice::Auto && answers_.kitty))
+        protocol_ = ImageProtocol::Kitty;
+    else if (graphics_ == GraphicsChoice::Sixel || (graphics_ == GraphicsChoice::Auto && answers_.sixel))
+        protocol_ = ImageProtocol::Sixel;
+    return protocol_;
+}
+
+// Sends the questions and reads the answers for at most half a second;
+// every terminal answers the device attributes, which come last. Keys
+// typed meanwhile are given back to curses, in order.
+void TerminalFrontEnd::ask_terminal()
+{
+    const std::string_view questions = kTerminalQuestions;
+    std::fflush(stdout);
+    if (::write(STDOUT_FILENO, questions.data(), questions.size()) < 0)
+        return;
+    std::string bytes, rest;
+    const long long end = platform_now_ms() + 500;
+    for (;;) {
+        const long long left = end - platform_now_ms();
+        if (left <= 0)
+            break;
+        pollfd pfd{STDIN_FILENO, POLLIN, 0};
+        if (poll(&pfd, 1, static_cast<int>(left)) <= 0 || !(pfd.revents & POLLIN))
+            break;
+        char buf[512];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        bytes.append(buf, static_cast<size_t>(n));
+        rest.clear();
+        answers_ = parse_terminal_answers(bytes, rest);
+        if (answers_.complete)
+            break;
+    }
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it)
+        ungetch(static_cast<unsigned char>(*it));
+    // The window's size in pixels from the system where the terminal told
+    // none.
+    winsize ws{};
+    if (answers_.area_width <= 0 && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0) {
+        answers_.area_width = ws.ws_xpixel;
+        answers_.area_height = ws.ws_ypixel;
+    }
+}
+
+// The picture of the screen over the 80 x 24 cell area. On a later call
+// only the cells whose pixels changed are sent again where the picture is
+// at its own size (sixel); a shrunk picture or a kitty one is sent whole.
+// False when the picture cannot be made: the cells are drawn instead.
+bool TerminalFrontEnd::draw_image()
+{
+    if (!fonts_loaded_) {
+        fonts_loaded_ = true;
+        const std::string folder = console_font_folder();
+        font8_ = find_console_font(8, folder);
+        font16_ = find_console_font(16, folder);
+    }
+    const bool tall = image_cell_height(wanted_) == 16;
+    const std::optional<ConsoleFont>& font = tall ? font16_ : font8_;
+    const ScreenImage picture = render_screen_image(wanted_, font ? &*font : nullptr);
+    // The cell size: told by the terminal, else the text area shared by the
+    // cells; unknown, the picture is shown at its own size.
+    int cell_w = answers_.cell_width, cell_h = answers_.cell_height;
+    if ((cell_w <= 0 || cell_h <= 0) && answers_.area_width > 0 && answers_.area_height > 0) {
+        cell_w = answers_.area_width / COLS;
+        cell_h = answers_.area_height / LINES;
+    }
+    const bool sized = cell_w > 0 && cell_h > 0;
+    const ScreenImage img =
+        sized ? fit_image(picture, kTerminalColumns * cell_w, kTerminalRows * cell_h) : picture;
+    const bool same_geometry = image_shown_ && sent_.width == img.width && sent_.height == img.height;
+    const bool partial = protocol_ == ImageProtocol::Sixel && sized && same_geometry && !full_redraw_ &&
+                         img.width == picture.width && img.height == picture.height;
+    std::string bytes;
+    if (partial) {
+        int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(img.width) + static_cast<size_t>(x);
+                if (img.grey[i] != sent_.grey[i]) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+            }
+        if (x1 < 0)
+            return true;  // nothing changed
+        const int c0 = x0 / cell_w, c1 = x1 / cell_w, r0 = y0 / cell_h, r1 = y1 / cell_h;
+        const ScreenImage part =
+            crop_image(img, c0 * cell_w, r0 * cell_h, (c1 - c0 + 1) * cell_w, (r1 - r0 + 1) * cell_h);
+        bytes = "\0337\033[" + std::to_string(r0 + 1) + ";" + std::to_string(c0 + 1) + "H" + sixel_image(part) +
+                "\0338";
+    } else {
+        const std::string encoded = protocol_ == ImageProtocol::Kitty ? kitty_image(img, 1) : sixel_image(img);
+        if (encoded.empty())
+            return false;
+        // Blank cells under the picture, no cursor, then the picture at the
+        // top left corner with the cursor put back where it was.
+        werase(stdscr);
+        clearok(stdscr, TRUE);
+        curs_set(0);
+        wrefresh(stdscr);
+        shown_ = make_text_grid(wanted_.text.rows, wanted_.text.cols);
+        bytes = "\0337\033[1;1H" + encoded + "\0338";
+    }
+    std::fflush(stdout);
+    for (size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + at, bytes.size() - at);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        at += static_cast<size_t>(n);
+    }
+    sent_ = img;
+    image_shown_ = true;
+    full_redraw_ = false;
+    return true;
+}
+
+// Back to cells: the picture goes (a kitty image is deleted; a sixel one
+// goes with the screen clear of the full redraw).
+void TerminalFrontEnd::leave_image()
+{
+    if (protocol_ == ImageProtocol::Kitty) {
+        std::fflush(stdout);
+        static constexpr std::string_view kDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
+        (void)!::write(STDOUT_FILENO, kDeleteAll.data(), kDeleteAll.size());
+    }
+    image_shown_ = false;
+    full_redraw_ = true;
+}
+
+// ---- progress and job control -----------------------------------------------
+
+// The progress line stands on the last row in reverse video, over the
+// screen's own cells, which are drawn again when the screen is next shown.
+void TerminalFrontEnd::progress(std::string_view text)
+{
+    if (!terminal_session_active() || too_small())
+        return;
+    const int16_t row = shown_rows();
+    if (text.empty()) {
+        draw();
+        return;
+    }
+    std::string line(text);
+    if (!wide_ok_)
+        for (size_t at; (at = line.find("\u2026")) != std::string::npos;)
+            line.replace(at, 3, "...");
+    wattron(stdscr, A_REVERSE);
+    mvwaddstr(stdscr, row - 1, 0, line.c_str());
+    wattroff(stdscr, A_REVERSE);
+    wclrtoeol(stdscr);
+    wrefresh(stdscr);
+    // The row no longer shows the cells the screen holds.
+    if (shown_.rows >= row)
+        for (int16_t c = 1; c <= shown_.cols; ++c)
+            grid_cell(shown_, row, c).ch = U'\uFFFF';
+}
+
+// Ctrl-Z or SIGTSTP: the terminal goes back to the shell until fg, then the
+// whole screen is drawn again, exactly as it stood.
+void TerminalFrontEnd::suspend()
+{
+    if (image_shown_ && protocol_ == ImageProtocol::Kitty)
+        leave_image();
+    terminal_suspend();
+    full_redraw_ = true;
+    notice_shown_ = false;
+}
+
 // ---- input -----------------------------------------------------------------
 
 // Queues every key that curses can give without waiting. While the notice
@@ -163,9 +359,23 @@ void TerminalFrontEnd::take_available_keys(std::deque<Key>& queue, bool& resized
         const KeyEvent e = decode_terminal_key(r == KEY_CODE_YES, static_cast<uint32_t>(ch));
         switch (e.kind) {
         case KeyKind::Interrupt: terminal_end_by_signal(SIGINT);
+        case KeyKind::Suspend:
+            suspend();
+            resized = true;  // drawn again below
+            break;
         case KeyKind::Resize:
             resized = true;
             full_redraw_ = true;
+            if (protocol_ != ImageProtocol::Unknown) {
+                // The cells' size in pixels may have changed with the window.
+                winsize ws{};
+                if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+                    answers_.area_width = ws.ws_xpixel;
+                    answers_.area_height = ws.ws_ypixel;
+                    answers_.cell_width = 0;
+                    answers_.cell_height = 0;
+                }
+            }
             notice_shown_ = false;
             break;
         case KeyKind::Key:
@@ -198,12 +408,16 @@ bool TerminalFrontEnd::fetch_keys(std::deque<Key>& queue, int timeout_ms)
         const int r = ppoll(&pfd, 1, wait, terminal_wait_mask());
         if (terminal_caught_signal())
             terminal_end_by_signal(terminal_caught_signal());
+        bool resized = false;
+        if (terminal_stop_asked()) {
+            suspend();
+            resized = true;
+        }
         if (r < 0 && errno != EINTR) {
             ended_ = true;
             return false;
         }
         // Also after an interruption: a size change reaches us as a key.
-        bool resized = false;
         take_available_keys(queue, resized);
         if (resized)
             draw();

@@ -8,16 +8,23 @@
 // The terminal needs 80 columns and 24 rows: the program never writes below
 // row 24 of its screens, and rows 25 and beyond (the text screen's last row,
 // the bottom of the 30-row grid of the 640 x 480 mode) are shown where the
-// terminal has them. A graphics screen is shown as characters, one per cell
-// (see shown_cells.h).
+// terminal has them. A graphics screen is shown, where the terminal answers
+// that it shows sixel or kitty images, as the exact picture that --png
+// saves, one image over the 80 x 24 cell area (shrunk to fit when that area
+// is smaller in pixels); elsewhere as characters, one per cell (see
+// shown_cells.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/front_end.h"
 #include "platform/screen/screen.h"
 #include "platform/audio/sound_output.h"
+#include "platform/image/console_font.h"
+#include "platform/image/screen_image.h"
+#include "platform/terminal/image_protocols.h"
 
 constexpr int16_t kTerminalRows = 24;
 constexpr int16_t kTerminalColumns = 80;
@@ -25,10 +32,10 @@ constexpr int16_t kTerminalColumns = 80;
 // Opens the terminal on standard input and output. Returns nullptr when no
 // terminal can be opened there (or one is open already); the caller then
 // falls back to the scripted front end.
-std::unique_ptr<FrontEnd> make_terminal_front_end();
+std::unique_ptr<FrontEnd> make_terminal_front_end(GraphicsChoice graphics = GraphicsChoice::Auto);
 
 struct TerminalFrontEnd : FrontEnd {
-    TerminalFrontEnd();
+    explicit TerminalFrontEnd(GraphicsChoice graphics = GraphicsChoice::Auto);
     ~TerminalFrontEnd() override;
 
     bool fetch_keys(std::deque<Key>& queue, int timeout_ms) override;
@@ -37,12 +44,21 @@ struct TerminalFrontEnd : FrontEnd {
     bool interactive() const override { return true; }
     bool has_sound() const override { return true; }
     void play_sound(std::vector<int16_t> samples, int rate) override;
+    void progress(std::string_view text) override;
 
 private:
     bool too_small() const;
     int16_t shown_rows() const;
     void draw();
     void take_available_keys(std::deque<Key>& queue, bool& resized);
+    void suspend();
+    // Images: which protocol (asked of the terminal the first time a
+    // graphics screen is shown), and drawing the picture with it.
+    enum class ImageProtocol : int16_t { Unknown, None, Sixel, Kitty };
+    ImageProtocol image_protocol();
+    void ask_terminal();
+    bool draw_image();
+    void leave_image();
 
     std::unique_ptr<SoundOutput> sound_;  // opened when a tune first plays
     bool sound_tried_ = false;
@@ -53,4 +69,11 @@ private:
     bool full_redraw_ = true;
     bool notice_shown_ = false;
     bool ended_ = false;  // the terminal is gone
+    GraphicsChoice graphics_ = GraphicsChoice::Auto;
+    ImageProtocol protocol_ = ImageProtocol::Unknown;
+    TerminalAnswers answers_;
+    std::optional<ConsoleFont> font8_, font16_;
+    bool fonts_loaded_ = false;
+    bool image_shown_ = false;
+    ScreenImage sent_;  // the picture as it stands on the terminal
 };

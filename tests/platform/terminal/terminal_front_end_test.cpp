@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "support/graphics_screen.h"
+#include "support/run_binary.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -154,6 +155,7 @@ TEST(TerminalKeys, DecodesCharactersAndFunctionKeys)
         {false, 0xE9, KeyKind::Key, keys::other},  // a character outside ASCII
         {false, 0, KeyKind::Key, keys::other},
         {false, 3, KeyKind::Interrupt, ""},
+        {false, 26, KeyKind::Suspend, ""},
         {true, KEY_RESIZE, KeyKind::Resize, ""},
     };
     for (const KeyCase& c : cases) {
@@ -602,6 +604,306 @@ TEST(TerminalOnPty, ProgramRunsIn80By24)
     ASSERT_TRUE(child.wait_exit());
     EXPECT_EQ(WEXITSTATUS(child.status), 143);
     child.expect_terminal_restored();
+}
+
+// TERM naming no description on this machine: the xterm-256color one is
+// assumed, with one line on standard error. A terminal that cannot move its
+// cursor, or no TERM at all, gets no curses session (the program then runs
+// in line mode), again with one line.
+TEST(TerminalOnPty, TerminalTypesWithoutAUsableDescription)
+{
+    struct TypeCase {
+        const char* term;  // nullptr: TERM unset
+        bool opens;
+        const char* note;
+    };
+    const TypeCase cases[] = {
+        {"xrd-no-such-terminal", true,
+         "xrdtrace: no terminal description for TERM=xrd-no-such-terminal here: assuming xterm-256color\r\n"},
+        {"dumb", false, "xrdtrace: TERM=dumb cannot move the cursor: running in line mode\r\n"},
+        {nullptr, false, "xrdtrace: TERM is not set: running in line mode\r\n"},
+        {"xterm", true, nullptr},
+    };
+    for (const TypeCase& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "unset");
+        PtyChild child;
+        start_on_pty(child, [&c](int rep) {
+            if (c.term)
+                setenv("TERM", c.term, 1);
+            else
+                unsetenv("TERM");
+            std::unique_ptr<FrontEnd> fe = make_terminal_front_end();
+            if (fe) {
+                Screen screen;
+                grid_put_text(screen.text, "OPENED");
+                fe->present(screen);
+            }
+            report(rep, fe ? "opened" : "line mode");
+        });
+        ASSERT_TRUE(child.wait_exit());
+        EXPECT_NE(child.reported.find(c.opens ? "opened" : "line mode"), std::string::npos) << child.reported;
+        if (c.note) {
+            const size_t at = child.output.find(c.note);
+            EXPECT_NE(at, std::string::npos) << child.output;
+            EXPECT_EQ(child.output.find("xrdtrace:", at + 1), std::string::npos) << "more than one line";
+        } else {
+            EXPECT_EQ(child.output.find("xrdtrace:"), std::string::npos) << child.output;
+        }
+        if (c.opens) {
+            EXPECT_NE(child.output.find("OPENED"), std::string::npos);
+        }
+    }
+}
+
+// The program with TERM=dumb runs the dialogue in line mode: the plain
+// transcript, no escape sequence.
+TEST(TerminalOnPty, ProgramOnADumbTerminalRunsInLineMode)
+{
+    const TempFolder folder("xrdtrace-pty");
+    const std::string dir_text = folder.path.string();
+    const char* dir = dir_text.c_str();
+    PtyChild child;
+    start_on_pty(
+        child,
+        [&dir](int) {
+            if (chdir(dir) != 0)
+                _exit(6);
+            setenv("TERM", "dumb", 1);
+            execl(XRD_BINARY, XRD_BINARY, static_cast<char*>(nullptr));
+            _exit(7);
+        },
+        24, 80);
+    ASSERT_TRUE(child.wait_for("output", "checking data sets")) << child.output;
+    child.send("1\n");
+    ASSERT_TRUE(child.wait_for("output", "ALPHA(90)  ")) << child.output;
+    EXPECT_NE(child.output.find("running in line mode"), std::string::npos);
+    EXPECT_EQ(child.output.find("\x1b["), std::string::npos) << child.output;
+    kill(child.pid, SIGTERM);
+    ASSERT_TRUE(child.wait_exit());
+}
+
+// A terminal that answers the questions about images: the graphics screen
+// goes out as one picture at the top left corner, of the --png picture's
+// size where the 80 x 24 cells hold it and shrunk where they do not; after
+// one pixel changes, a sixel terminal at full size gets only the cells
+// around it, a kitty one the picture again.
+TEST(TerminalOnPty, ImageTerminalsGetThePicture)
+{
+    struct ImageCase {
+        const char* what;
+        const char* answers;
+        const char* first;   // how the first picture starts
+        const char* second;  // how the step is sent
+    };
+    const ImageCase cases[] = {
+        {"sixel, cells of 9 x 17", "\x1b[4;408;720t\x1b[6;17;9t\x1b[?63;1;4c", "\x1b[1;1H\x1bPq\"1;1;640;400",
+         // pixel (100, 50) of the 640 x 200 mode is picture rows 100 and 101:
+         // the cell of column 12, row 6 (9 x 17 pixels)
+         "\x1b[6;12H\x1bPq\"1;1;9;17"},
+        {"sixel, cells of 4 x 8: shrunk", "\x1b[6;8;4t\x1b[?62;4c", "\x1b[1;1H\x1bPq\"1;1;307;192",
+         "\x1b[1;1H\x1bPq\"1;1;307;192"},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "\x1b[1;1H\x1b_Ga=T,f=100,q=2,C=1,i=1,", "\x1b[1;1H\x1b_Ga=T,f=100"},
+    };
+    for (const ImageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyChild child;
+        start_on_pty(
+            child,
+            [](int rep) {
+                std::unique_ptr<FrontEnd> fe = make_terminal_front_end();
+                Screen s = blank_graphics_screen(ScreenMode::Graphics640x200);
+                for (int x = 15; x <= 590; ++x)
+                    light(s, x, 158);
+                fe->present(s);
+                report(rep, "drawn");
+                light(s, 100, 50);
+                fe->present(s);
+                report(rep, "stepped");
+                wait_forever(*fe);
+            },
+            24, 80);
+        ASSERT_TRUE(child.wait_for("output", "\x1b[c")) << child.output;
+        child.send(c.answers);
+        ASSERT_TRUE(child.wait_for("reported", "stepped\n")) << child.reported;
+        child.pump(200);
+        const size_t first = child.output.find(c.first);
+        ASSERT_NE(first, std::string::npos) << child.output.substr(0, 400);
+        const size_t second = child.output.find(c.second, first + 1);
+        EXPECT_NE(second, std::string::npos);
+        EXPECT_EQ(child.output.find("\u2812"), std::string::npos) << "braille as well";
+        kill(child.pid, SIGTERM);
+        ASSERT_TRUE(child.wait_exit());
+    }
+}
+
+// A mini shell on the pseudo-terminal: runs body in a job of its own in the
+// foreground, and when the job stops reports "stopped", waits 300 ms, puts
+// it in the foreground again and continues it (as fg does), then reports
+// "continued" and waits for it to end.
+template <class Body>
+void run_as_job(int rep, Body body)
+{
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        body(rep);
+        _exit(0);
+    }
+    setpgid(job, job);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, job);
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) == job) {
+        if (!WIFSTOPPED(status))
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        report(rep, "stopped");
+        usleep(300000);
+        tcsetpgrp(STDIN_FILENO, job);
+        kill(-job, SIGCONT);
+        report(rep, "continued");
+    }
+    _exit(101);
+}
+
+// Ctrl-Z typed in raw mode, or SIGTSTP sent, stops the job with the
+// terminal given back; on continuing the program takes the terminal again
+// and draws the whole screen as it stood, and goes on reading keys.
+TEST(TerminalOnPty, CtrlZAndSigtstpSuspendAndFgRedrawsTheScreen)
+{
+    for (const bool by_key : {true, false}) {
+        SCOPED_TRACE(by_key ? "Ctrl-Z typed" : "SIGTSTP");
+        PtyChild child;
+        start_on_pty(child, [](int rep) {
+            run_as_job(rep, [](int r) {
+                auto fe = open_and_show(r, "SCREEN");
+                report(r, "ready " + std::to_string(getpid()));
+                std::deque<Key> q;
+                while (q.empty() && fe->fetch_keys(q, -1)) {
+                }
+                report(r, "key " + (q.empty() ? std::string("none") : q.front()));
+            });
+        });
+        ASSERT_TRUE(child.wait_for("reported", "ready ")) << child.reported;
+        ASSERT_TRUE(child.wait_for("reported", "\n"));
+        const pid_t job = std::atoi(child.reported.c_str() + child.reported.find("ready ") + 6);
+        ASSERT_TRUE(child.wait_for("output", "SCREEN"));
+        if (by_key)
+            child.send("\x1a");
+        else
+            kill(job, SIGTSTP);
+        ASSERT_TRUE(child.wait_for("reported", "stopped\n")) << child.reported;
+        // While stopped the terminal is the shell's.
+        child.expect_terminal_restored();
+        const size_t stopped_at = child.output.size();
+        ASSERT_TRUE(child.wait_for("reported", "continued\n")) << child.reported;
+        for (int t = 0; t < 100 && child.output.find("SCREEN", stopped_at) == std::string::npos; ++t)
+            child.pump(50);
+        const std::string after = child.output.substr(stopped_at);
+        EXPECT_NE(after.find("\x1b[?1049h"), std::string::npos) << "full-screen mode not taken again";
+        EXPECT_NE(after.find("SCREEN"), std::string::npos) << "the screen was not drawn again";
+        child.send("k");
+        ASSERT_TRUE(child.wait_for("reported", "key k\n")) << child.reported;
+        ASSERT_TRUE(child.wait_exit());
+        EXPECT_EQ(WEXITSTATUS(child.status), 0);
+    }
+}
+
+// A P1 cell of 40 angstroms in molybdenum radiation: the coherent model
+// examines millions of index triples, seconds of work.
+std::string write_large_p1_cif(const std::string& dir)
+{
+    const std::string path = dir + "/large.cif";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs("data_large\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 40\n"
+               "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+               "_space_group_name_H-M_alt 'P 1'\nloop_\n_space_group_symop_operation_xyz\nx,y,z\n"
+               "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+               "C1 0.1 0.2 0.3\nC2 0.7 0.4 0.9\nC3 0.35 0.85 0.05\nC4 0.6 0.15 0.55\n",
+               f);
+    std::fclose(f);
+    return path;
+}
+
+// The long computation shows its progress line on the terminal and ends
+// at once on Ctrl-C or an ending signal, with the terminal restored and
+// the signal's status; without the ending it would run for seconds more.
+TEST(TerminalOnPty, LongComputationShowsProgressAndEndsAtOnce)
+{
+    const TempFolder folder("xrdtrace-pty");
+    const std::string dir_text = folder.path.string();
+    const char* dir = dir_text.c_str();
+    const std::string cif = write_large_p1_cif(dir);
+    const EndCase cases[] = {
+        {"Ctrl-C typed", 0, "\x03", 130},
+        {"SIGINT", SIGINT, nullptr, 130},
+        {"SIGTERM", SIGTERM, nullptr, 143},
+        {"SIGHUP", SIGHUP, nullptr, 129},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyChild child;
+        start_on_pty(
+            child,
+            [&dir, &cif](int) {
+                if (chdir(dir) != 0)
+                    _exit(6);
+                setenv("LC_ALL", "C.UTF-8", 1);
+                execl(XRD_BINARY, XRD_BINARY, "--cif", cif.c_str(), "--target", "Mo", "--coherent",
+                      static_cast<char*>(nullptr));
+                _exit(7);
+            },
+            24, 80);
+        ASSERT_TRUE(child.wait_for("output", "checking data sets")) << child.output;
+        child.send("x");  // ends the start-up wait
+        ASSERT_TRUE(child.wait_for("output", " reflections \u2026 ", 20000)) << child.output;
+        const long long t0 = platform_now_ms();
+        if (c.key)
+            child.send(c.key);
+        else
+            kill(child.pid, c.sig);
+        ASSERT_TRUE(child.wait_exit(10000));
+        RecordProperty(std::string("ending_ms_") + std::to_string(c.status), static_cast<int>(platform_now_ms() - t0));
+        EXPECT_LT(platform_now_ms() - t0, 3000) << "the computation was not cut short";
+        ASSERT_TRUE(WIFEXITED(child.status));
+        EXPECT_EQ(WEXITSTATUS(child.status), c.status);
+        child.expect_terminal_restored();
+        EXPECT_NE(child.output.find("computing "), std::string::npos);
+    }
+}
+
+// A scripted run (standard output a file) whose standard error is a
+// terminal shows the progress there; the transcript holds none of it.
+TEST(TerminalOnPty, ScriptedRunShowsProgressOnStandardErrorOnly)
+{
+    const TempFolder folder("xrdtrace-pty");
+    const std::string dir_text = folder.path.string();
+    const char* dir = dir_text.c_str();
+    const std::string cif = write_large_p1_cif(dir);
+    const std::string out = std::string(dir) + "/transcript";
+    PtyChild child;
+    start_on_pty(
+        child,
+        [&dir, &cif, &out](int) {
+            if (chdir(dir) != 0)
+                _exit(6);
+            const int in = open("/dev/null", O_RDONLY);
+            const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || to < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(to, STDOUT_FILENO) < 0)
+                _exit(8);
+            execl(XRD_BINARY, XRD_BINARY, "--cif", cif.c_str(), "--target", "Mo", "--coherent",
+                  static_cast<char*>(nullptr));
+            _exit(7);
+        },
+        24, 80);
+    ASSERT_TRUE(child.wait_for("output", " reflections \u2026 ", 20000)) << child.output;
+    kill(child.pid, SIGTERM);
+    ASSERT_TRUE(child.wait_exit());
+    EXPECT_NE(child.output.find("\rcomputing "), std::string::npos);
+    const std::string transcript = read_file(out);
+    // (The transcript is still buffered when the run is cut off; the progress
+    // line is written unbuffered, so it would be there.)
+    EXPECT_EQ(transcript.find("computing"), std::string::npos);
 }
 
 // A plot on the 640 x 480 screen: the axis on pixel row 325 across the
