@@ -114,6 +114,11 @@ struct TerminalRun {
         while (Clock::now() < end) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
+                // What the program wrote before it ended.
+                for (size_t before = output.size() + 1; before != output.size();) {
+                    before = output.size();
+                    pump(20);
+                }
                 return true;
             }
             pump(20);

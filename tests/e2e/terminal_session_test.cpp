@@ -44,7 +44,7 @@ struct TmuxPane {
         // and the terminal modes it left.
         const std::string script = dir + "/session.sh";
         std::ofstream(script) << "cd " << dir << "\n"
-                              << "(echo $BASHPID > pid; LANG=C.UTF-8 LC_ALL=C.UTF-8 exec " << program << ")\n"
+                              << "(echo $BASHPID > pid; exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 " << program << ")\n"
                               << "echo $? > status\nstty -a > modes\nsleep 60\n";
         ASSERT_EQ(std::system((tmux() + " new-session -d -s run -x 80 -y 24 'bash " + script + "'").c_str()), 0);
     }
