@@ -53,7 +53,8 @@ int main(int argc, char** argv)
     }
 
     RunState s;
-    const std::string refusal = apply_options(s, options);
+    CoherentRun coherent;
+    const std::string refusal = apply_options(s, options, coherent);
     if (!refusal.empty()) {
         std::fprintf(stderr, "xrdtrace: %s\n", refusal.c_str());
         return 2;
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     platform.front = front.get();
     s.console.platform = &platform;
 
-    const int status = run_program(s);
+    const int status = run_program(s, coherent);
     front->present(platform.screen);  // the last screen, e.g. the error screen, which has no wait of its own
     front.reset();  // gives the terminal back, or sends the rest of the transcript
     if (!s.deferred_messages.empty())

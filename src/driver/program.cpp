@@ -10,7 +10,7 @@
 #include "input/radiation_source.h"
 #include "report/report_file.h"
 #include "report/report_header.h"
-#include "model/coherent.h"
+#include "driver/coherent_run.h"
 #include "model/reflection_loop.h"
 #include "model/reflection_tables.h"
 #include "platform/platform.h"
@@ -50,20 +50,6 @@ void run_reflection_loop(RunState& s)
     s.peaks[count + 1].two_theta_1 = 180;
 }
 
-// The coherent model: the powder lines in angle order, shown on the screen
-// with their primary intensities, then written to the report.
-void run_coherent_model(RunState& s)
-{
-    compute_coherent_lines(s);
-    const int32_t n = peak_number(s);
-    for (int32_t i = 1; i <= n; ++i) {
-        const Peak& p = s.peaks[static_cast<size_t>(i)];
-        print_item(s.console, p.line, Ending::NextZone);
-        print_item(s.console, p.intensity_1, Ending::EndOfLine);
-    }
-    report_lines_in_order(s);
-}
-
 // The answers the command line gave for the next dialogue, taken by its
 // prompts as if typed.
 void preset(RunState& s, const std::vector<std::string>& answers)
@@ -72,7 +58,7 @@ void preset(RunState& s, const std::vector<std::string>& answers)
     entries.assign(answers.begin(), answers.end());
 }
 
-void run_sequence(RunState& s)
+void run_sequence(RunState& s, const CoherentRun& coherent)
 {
     s.pi = static_cast<float>(4.0 * std::atan(1.0));
     show_start_up_screen(s);
@@ -83,6 +69,9 @@ void run_sequence(RunState& s)
     enter_lattice_parameters(s);
     write_report_cell(s);
     classify_crystal_system(s);
+    // The coherent model names a file's crystal by the file's own system.
+    if (s.coherent && coherent.from_file && !coherent.file_crystal.crystal_system.empty())
+        s.crystal_system = coherent.file_crystal.crystal_system;
     write_report_system(s);
     load_reflection_table(s);
     preset(s, s.composition_answers);
@@ -90,7 +79,7 @@ void run_sequence(RunState& s)
     preset(s, {});
     write_report_composition(s);
     if (s.coherent) {
-        run_coherent_model(s);
+        run_coherent_model(s, coherent);
     } else {
         run_reflection_loop(s);
         order_peaks(s);
@@ -129,12 +118,14 @@ void show_error_screen(RunState& s)
     }
 }
 
-int run_program(RunState& s)
+int run_program(RunState& s) { return run_program(s, CoherentRun{}); }
+
+int run_program(RunState& s, const CoherentRun& coherent)
 {
     int status = 0;
     try {
         try {
-            run_sequence(s);
+            run_sequence(s, coherent);
         } catch (const ProgramEnd&) {
             check_report_kept(s.console);
             throw;

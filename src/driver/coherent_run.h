@@ -1,0 +1,28 @@
+// The coherent model in a run: the crystal it computes (typed at the
+// dialogue or read from a CIF file) and the hand-over of its powder lines to
+// the peak table, the screen and the report.
+#pragma once
+
+#include "model/coherent_pattern.h"
+#include "model/crystal.h"
+#include "state/run_state.h"
+
+struct CoherentRun {
+    CoherentSettings settings;
+    // The crystal of a CIF file, as the file gives it; otherwise the crystal
+    // is built from the dialogue's answers.
+    bool from_file = false;
+    Crystal file_crystal;
+};
+
+// The dialogue's cell and composition as a crystal: an electron count n is
+// the neutral element of atomic number n, occupancy 1, no displacement. The
+// dialogue's angles keep the roles its labels give them: alpha <b,c>,
+// beta <a,b> (the crystal's gamma), gamma <a,c> (the crystal's beta).
+Crystal crystal_from_dialogue(const RunState& s);
+
+// Computes the lines, fills entries 1 to N of the peak table in angle order
+// (angles, line text, multiplicity, LP, intensities, origin), the peak count,
+// the maximum intensity and the sentinel; shows each line with its primary
+// intensity and writes the ordered lines to the report.
+void run_coherent_model(RunState& s, const CoherentRun& run);
