@@ -23,6 +23,7 @@
 #include "input/coincident_images.h"
 #include "input/entered_crystal_system.h"
 #include "input/unit_cell_atoms.h"
+#include "model/coherent.h"
 
 namespace cif = gemmi::cif;
 
@@ -492,13 +493,22 @@ Species read_species(const std::string& label, const std::string& type, const st
                      const std::vector<std::pair<std::string, double>>& formula)
 {
     if (type.empty()) {
+        // The label names the element; an oxidation number may be listed
+        // under the label itself.
         const std::string element = element_of_label(label, formula);
         if (element.empty())
-            throw FileFault(formula.empty() ? "site " + label + " has no element symbol, and its label names no element"
+            throw FileFault(formula.empty() ? "site " + label + ": no element recognised in " + shown(label)
                                             : "site " + label + ": the label names no element of the formula " +
                                                   shown(formula_text(formula)));
         const gemmi::Element el(element);
-        return {el.name(), static_cast<int16_t>(el.atomic_number()), el.atomic_number(), 0};
+        int charge = 0;
+        for (const OxidationNumber& o : oxidation)
+            if (same_symbol(o.symbol, label))
+                charge = o.charge;
+        const int electrons = el.atomic_number() - charge;
+        if (electrons < 0)
+            throw FileFault("site " + label + " with charge " + std::to_string(charge) + " leaves fewer than no electrons");
+        return {species_name(el, charge), static_cast<int16_t>(electrons), el.atomic_number(), charge};
     }
     struct {
         gemmi::Element element = gemmi::El::X;
@@ -548,6 +558,7 @@ struct SiteRow {
     Vector3 xyz{};
     double occupancy = 1.0;
     bool partial = false;        // occupancy below 1 by more than the tolerance
+    std::string occupancy_text;  // as written
     double b_iso = 0;            // square angstroms
     bool iso_given = false;
     bool iso_from_u = false;
@@ -595,6 +606,7 @@ std::vector<SiteRow> read_site_rows(cif::Block& block, const std::vector<std::pa
             if (!(*occ >= 0))
                 throw FileFault("site " + label + " has a negative occupancy (" + row.str(kOccupancy) + ")");
             site.partial = *occ < 1 - kFullOccupancy;
+            site.occupancy_text = row.str(kOccupancy);
             site.occupancy = site.partial ? *occ : 1.0;
         }
         if (const auto u = optional_number(row, kUIso, label, "U_iso")) {
@@ -651,10 +663,10 @@ struct SiteAtoms {
 };
 
 std::vector<SiteAtoms> expand_sites(const std::vector<SiteRow>& sites, const Symmetry& sym, const CellMetric& metric,
-                                    bool per_species, size_t limit, const std::function<std::string(const std::string&)>& too_many)
+                                    size_t limit, const std::string& too_many)
 {
     std::vector<SiteAtoms> out(sites.size());
-    std::map<std::string, size_t> made;
+    size_t made = 0;
     for (size_t s = 0; s < sites.size(); ++s) {
         std::vector<Vector3> images;
         images.reserve(sym.ops.size());
@@ -664,12 +676,10 @@ std::vector<SiteAtoms> expand_sites(const std::vector<SiteRow>& sites, const Sym
                 v -= std::floor(v);
             images.push_back(p);
         }
-        const std::string key = per_species ? sites[s].species.name : std::string();
-        size_t& count = made[key];
-        const std::vector<size_t> kept = distinct_images(images, metric, kCoincidentDistance, limit - count + 1);
-        count += kept.size();
-        if (count > limit)
-            throw FileFault(too_many(key));
+        const std::vector<size_t> kept = distinct_images(images, metric, kCoincidentDistance, limit - made + 1);
+        made += kept.size();
+        if (made > limit)
+            throw FileFault(too_many);
         for (size_t n : kept) {
             out[s].positions.push_back(images[n]);
             out[s].operation.push_back(n);
@@ -895,9 +905,20 @@ CellSetting default_model_setting(const FileCell& cell, const std::string& file_
                  s.note;
         return s;
     }
-    const std::string entered = classify_entered_cell(setting.entered).name;
-    throw FileFault("the file describes a " + file_system + " cell that the default model's classification names " +
-                    entered + " in every labelling of its axes; --coherent computes it from the cell itself");
+    // No labelling names the file's system: the entered cell is still right
+    // where the formula of the system it is classified as describes it.
+    const EnteredCell& e = setting.entered;
+    const std::string entered = classify_entered_cell(e).name;
+    const bool right_angles = e.alpha == 90 && e.beta == 90 && e.gamma == 90;
+    const bool fits = entered == "triclinic" || (entered == "monoclinic" && e.alpha == 90 && e.beta == 90) ||
+                      (entered == "orthorhombic" && right_angles) || (entered == "tetragonal" && right_angles && e.a == e.b) ||
+                      (entered == "cubic" && right_angles && e.a == e.b && e.b == e.c) ||
+                      (entered == "hexagonal" && e.alpha == 90 && e.beta == 90 && e.a == e.b);
+    if (fits)
+        return setting;
+    throw FileFault("the file describes " + std::string(file_system == "orthorhombic" ? "an " : "a ") + file_system +
+                    " cell that the default model classifies as " + entered +
+                    " in every labelling of its axes, and computes wrongly; --coherent computes it from the cell itself");
 }
 
 CifLoad read_structure(const std::string& path, const CifRequest& request)
@@ -930,15 +951,17 @@ CifLoad read_structure(const std::string& path, const CifRequest& request)
     const Capacity& limits = request.capacity;
     const CellMetric metric = cell_metric(file_cell.a, file_cell.b, file_cell.c, file_cell.alpha, file_cell.beta,
                                           file_cell.gamma);
-    const size_t limit = static_cast<size_t>(request.coherent ? limits.atoms_in_all : limits.atoms_of_one_element);
-    const auto too_many = [&](const std::string& species) {
-        return request.coherent ? "more than " + std::to_string(limit) + " atoms in the unit cell; at most " +
-                                      std::to_string(limit) + " atoms in all can be entered"
-                                : "more than " + std::to_string(limit) + " atoms of " + species +
-                                      " in the unit cell; at most " + std::to_string(limit) +
-                                      " atoms of one element can be entered";
-    };
-    const std::vector<SiteAtoms> atoms = expand_sites(sites, sym, metric, !request.coherent, limit, too_many);
+    // The largest cell the program takes is the coherent model's from a CIF;
+    // nothing beyond it is generated (counts up to it are exact, so the
+    // dialogue's own limits are told with the true count).
+    const size_t limit = static_cast<size_t>(coherent_cif_capacity().atoms_in_all);
+    const std::string too_many =
+        "more than " + std::to_string(limit) + " atoms in the unit cell; at most " +
+        (request.coherent ? std::to_string(limits.atoms_in_all) + " atoms in all"
+                          : std::to_string(limits.elements) + " elements of " +
+                                std::to_string(limits.atoms_of_one_element) + " atoms") +
+        " can be entered";
+    const std::vector<SiteAtoms> atoms = expand_sites(sites, sym, metric, limit, too_many);
 
     const std::string formula_line = formula_note(*block, formula, sites, atoms);
     if (!formula_line.empty())
@@ -954,7 +977,7 @@ CifLoad read_structure(const std::string& path, const CifRequest& request)
         for (const SiteRow& site : sites)
             if (site.partial)
                 throw FileFault("site " + site.label + " is only partly occupied (occupancy " +
-                                real_answer_text(static_cast<float>(site.occupancy)) +
+                                site.occupancy_text +
                                 "); every atom entered counts in full (--coherent reads it)");
         setting = default_model_setting(file_cell, file_system);
         std::vector<SiteImages> images;
