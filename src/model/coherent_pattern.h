@@ -11,7 +11,7 @@
 // - Reflections whose d agree within 1e-5 (relative) are one powder line:
 //   multiplicity = their number, intensity LP x the sum of their |F|^2. The
 //   line is named by a member of its strongest family (the reflections of
-//   the line's largest |F|^2, within 1e-5): the fewest negative indices, then
+//   the line's largest |F|^2, within 1 %): the fewest negative indices, then
 //   the largest h, k, l. Lines that come out at the same 2 theta are one.
 // - Lines in order of the primary angle; no cap on their number.
 #pragma once
@@ -29,9 +29,10 @@
 constexpr double kSameSpacing = 1e-5;
 // A reflection with |F|^2 below this share of the largest is absent.
 constexpr double kAbsentShare = 1e-6;
-// Two reflections of one line are of one family when their |F|^2 agree
-// within this share.
-constexpr double kSameFamily = 1e-5;
+// The reflections of a line whose |F|^2 is within this share of its largest
+// are its strongest family: symmetry equivalents whose |F|^2 differ only by
+// coordinates rounded in the file (0.3333 for 1/3).
+constexpr double kSameFamily = 1e-2;
 // At most this many index triples are examined; beyond it the spacing limit
 // is raised (the highest angles left out) with a note.
 constexpr double kMaxCoherentTriples = 8e6;
