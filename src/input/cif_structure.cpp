@@ -517,8 +517,6 @@ Species read_species(const std::string& label, const std::string& type, const st
     gemmi::split_element_and_charge(type, &parsed);
     if (parsed.element == gemmi::El::X)
         throw FileFault("site " + label + ": no element recognised in " + shown(type));
-    if (parsed.element.atomic_number() > 98)
-        throw FileFault("site " + label + ": element " + shown(type) + " has no tabulated scattering factor");
     int charge = parsed.charge;
     const bool signed_symbol = type.find_first_of("+-") != std::string::npos;
     bool from_table = false;
@@ -946,6 +944,11 @@ CifLoad read_structure(const std::string& path, const CifRequest& request)
     if (sites.empty())
         throw FileFault("no atom sites");
     const std::string file_system = file_crystal_system(*block, sym);
+    if (request.coherent)
+        for (const SiteRow& site : sites)
+            if (site.species.atomic_number > 98)
+                throw FileFault("site " + site.label + ": element " + site.species.name +
+                                " has no tabulated scattering curve");
 
     // Nothing more than the model in use takes is generated.
     const Capacity& limits = request.capacity;
