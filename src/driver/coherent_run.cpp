@@ -11,9 +11,14 @@ Crystal crystal_from_dialogue(const RunState& s)
     c.a = s.cell.a;
     c.b = s.cell.b;
     c.c = s.cell.c;
+    // The angles in the roles the classification's spacing formula gives
+    // them: the monoclinic formula takes the third entry as the angle
+    // between a and c (its label), the others take the three as the
+    // triclinic formula does, alpha <b,c>, beta <a,c>, gamma <a,b>.
     c.alpha = s.cell.alpha;
-    c.beta = s.cell.gamma;
-    c.gamma = s.cell.beta;
+    const bool monoclinic = s.crystal_system == "monoclinic";
+    c.beta = monoclinic ? s.cell.gamma : s.cell.beta;
+    c.gamma = monoclinic ? s.cell.beta : s.cell.gamma;
     c.crystal_system = s.crystal_system;
     for (int16_t e = 1; e <= s.element_count; ++e) {
         const ElementEntry& element = s.elements[static_cast<size_t>(e)];

@@ -17,8 +17,10 @@ struct CoherentRun {
 
 // The dialogue's cell and composition as a crystal: an electron count n is
 // the neutral element of atomic number n, occupancy 1, no displacement. The
-// dialogue's angles keep the roles its labels give them: alpha <b,c>,
-// beta <a,b> (the crystal's gamma), gamma <a,c> (the crystal's beta).
+// entered angles keep the roles the spacing formulas give them, as a CIF
+// file's cell is entered: for a monoclinic cell the third is the angle
+// between a and c; otherwise alpha <b,c>, beta <a,c>, gamma <a,b> (so
+// gamma 120 is the hexagonal angle between a and b).
 Crystal crystal_from_dialogue(const RunState& s);
 
 // Computes the lines, fills entries 1 to N of the peak table in angle order

@@ -31,10 +31,9 @@ std::vector<std::string> lines_of(const std::string& text)
     return out;
 }
 
-TEST(CoherentRun, TheDialogueIsACrystalOfNeutralAtomsWithTheAnglesInTheirLabelledRoles)
+TEST(CoherentRun, TheDialogueIsACrystalOfNeutralAtomsWithTheAnglesInTheRolesOfTheFormulas)
 {
     RunState s;
-    // The prompts label alpha <b,c>, beta <a,b>, gamma <a,c>.
     s.cell = {3, 4, 5, 80, 95, 100};
     s.crystal_system = "triclinic";
     s.element_count = 2;
@@ -46,9 +45,10 @@ TEST(CoherentRun, TheDialogueIsACrystalOfNeutralAtomsWithTheAnglesInTheirLabelle
     s.elements[2].positions[1] = {0, 0, 0};
     s.elements[2].positions[2] = {0.5f, 0.5f, 0.5f};
     const Crystal c = crystal_from_dialogue(s);
+    // The triclinic formula's roles, those a CIF file's cell is entered in.
     EXPECT_EQ(c.alpha, 80);
-    EXPECT_EQ(c.beta, 100) << "the crystal's beta lies between a and c";
-    EXPECT_EQ(c.gamma, 95) << "the crystal's gamma lies between a and b";
+    EXPECT_EQ(c.beta, 95);
+    EXPECT_EQ(c.gamma, 100);
     EXPECT_EQ(c.crystal_system, "triclinic");
     ASSERT_EQ(c.atoms.size(), 3u);
     EXPECT_EQ(c.atoms[0].atomic_number, 10) << "an electron count of 10 is neon";
@@ -58,6 +58,35 @@ TEST(CoherentRun, TheDialogueIsACrystalOfNeutralAtomsWithTheAnglesInTheirLabelle
         EXPECT_EQ(a.occupancy, 1.0);
         EXPECT_EQ(a.b_iso, 0.0);
         EXPECT_FALSE(a.anisotropic);
+    }
+    // Monoclinic: the third entry is the angle between a and c, as labelled.
+    s.cell = {3, 4, 5, 90, 90, 100};
+    s.crystal_system = "monoclinic";
+    const Crystal m = crystal_from_dialogue(s);
+    EXPECT_EQ(m.beta, 100);
+    EXPECT_EQ(m.gamma, 90);
+    // Hexagonal: GAMMA 120 lies between a and b.
+    s.cell = {3.21f, 3.21f, 5.21f, 90, 90, 120};
+    s.crystal_system = "hexagonal";
+    EXPECT_EQ(crystal_from_dialogue(s).gamma, 120);
+}
+
+TEST(CoherentRun, TypedAndReadCellsAreOneCrystal)
+{
+    // A fixture typed and read: the same lines at the same angles.
+    for (const char* name : {"triclinic", "magnesium_hcp", "zirconia_unique_b"}) {
+        SCOPED_TRACE(name);
+        const std::string typed_keys = keys(name);
+        const BinaryRun typed = run_binary(typed_keys, {"--coherent", "--peaks", "p.csv"});
+        const BinaryRun read = run_binary(typed_keys.substr(0, typed_keys.find('\n') + 1),
+                                          {"--coherent", "--no-thermal", "--cif", cif(name), "--peaks", "p.csv"});
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        ASSERT_EQ(read.status, 0) << read.err;
+        const auto t = lines_of(read_file(typed.dir / "p.csv")), r = lines_of(read_file(read.dir / "p.csv"));
+        ASSERT_EQ(t.size(), r.size());
+        // The typed cell is the file's rounded to single precision.
+        for (size_t i = 1; i < t.size(); ++i)
+            EXPECT_NEAR(std::stod(t[i]), std::stod(r[i]), 1e-3) << "line " << i;
     }
 }
 
