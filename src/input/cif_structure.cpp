@@ -346,8 +346,9 @@ Symmetry read_symmetry(cif::Block& block, const FileCell& cell)
                      operations_count(sym.ops.size()) + ")";
         return sym;
     }
+    // P 1, but not a statement of the crystal's system: the cell's own
+    // classification names it.
     sym.ops = {gemmi::Op::identity()};
-    sym.group = &gemmi::get_spacegroup_p1();
     sym.source = "no symmetry given, taken as P 1";
     sym.note = "data_" + block.name + ": neither symmetry operations nor a space-group name: taken as P 1";
     return sym;

@@ -188,6 +188,8 @@ TEST_F(CifCrystal, SpaceGroupNamesAsFilesWriteThem)
                                                          "loop_\n_atom_site_label\n_atom_site_fract_x\n"
                                                          "_atom_site_fract_y\n_atom_site_fract_z\nC1 0.1 0.2 0.3\n"));
     EXPECT_EQ(bare.crystal.atoms.size(), 1u);
+    EXPECT_EQ(bare.crystal.crystal_system, "") << "the classification's, not triclinic";
+    EXPECT_EQ(bare.structure.system_note, "");
     EXPECT_TRUE(has_note(bare, "neither symmetry operations nor a space-group name: taken as P 1"));
 }
 
