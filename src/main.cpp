@@ -65,7 +65,8 @@ int main(int argc, char** argv)
         return print_to_standard_output(std::string("xrdtrace ") + XRD_VERSION + "\n");
 
     RunState s;
-    const std::string refusal = apply_options(s, options);
+    CoherentRun coherent;
+    const std::string refusal = apply_options(s, options, coherent);
     if (!refusal.empty()) {
         print_messages("xrdtrace: " + refusal + "\n");
         return 2;
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
     platform.front = front.get();
     s.console.platform = &platform;
 
-    int status = run_program(s);
+    int status = run_program(s, coherent);
     front->present(platform.screen);  // the last screen, e.g. the error screen, which has no wait of its own
     if (scripted) {
         scripted->flush();  // the rest of the transcript

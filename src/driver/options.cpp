@@ -22,24 +22,37 @@ constexpr ValueOption kValueOptions[] = {
     {"--png", &Options::png_path},
     {"--two-theta-max", &Options::two_theta_max},
     {"--graphics", &Options::graphics},
+    {"--block", &Options::block},
+};
+
+// Options that are a switch.
+struct FlagOption {
+    const char* name;
+    bool Options::*flag;
+};
+
+constexpr FlagOption kFlagOptions[] = {
+    {"--coherent", &Options::coherent},
+    {"--dispersion", &Options::dispersion},
+    {"--no-thermal", &Options::no_thermal},
 };
 
 }  // namespace
 
 const char* usage_line()
 {
-    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2]\n"
+    return "usage: xrdtrace [--cif FILE [--block NAME]] [--target NAME|--wavelengths L1,L2]\n"
            "                [--peaks FILE] [--xy FILE] [--png FILE] [--wav FILE]\n"
-           "                [--coherent [--two-theta-max DEG]] [--graphics MODE]\n"
-           "                [-h|--help] [--version]\n";
+           "                [--coherent [--dispersion] [--no-thermal] [--two-theta-max D]]\n"
+           "                [--graphics MODE] [-h|--help] [--version]\n";
 }
 
 const char* usage_text()
 {
-    return "usage: xrdtrace [--cif FILE] [--target NAME | --wavelengths L1,L2]\n"
+    return "usage: xrdtrace [--cif FILE [--block NAME]] [--target NAME|--wavelengths L1,L2]\n"
            "                [--peaks FILE] [--xy FILE] [--png FILE] [--wav FILE]\n"
-           "                [--coherent [--two-theta-max DEG]] [--graphics MODE]\n"
-           "                [-h|--help] [--version]\n"
+           "                [--coherent [--dispersion] [--no-thermal] [--two-theta-max D]]\n"
+           "                [--graphics MODE] [-h|--help] [--version]\n"
            "\n"
            "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
            "the unit cell and the atoms in it; the peak list goes to the report file\n"
@@ -73,12 +86,20 @@ const char* usage_text()
            "                picture (640 x 400, or 640 x 480 in the high-resolution mode)\n"
            "  --wav FILE    also write the closing tune as a WAV file (16-bit mono PCM,\n"
            "                44,100 samples per second)\n"
-           "  --coherent    the coherent model: one structure factor over every atom,\n"
-           "                every reflection of any sign, powder lines with their own\n"
-           "                multiplicities, no cap on their number; cells of up to 100\n"
-           "                elements and 1024 atoms. Use it for compounds: the default\n"
-           "                model sums each element apart, so for NaCl it gives (111)\n"
-           "                100 and (200) 50, the coherent model (200) 100, (111) 18\n"
+           "  --coherent    the coherent model: one structure factor over every atom with\n"
+           "                the scattering curves of neutral atoms, spacings from the\n"
+           "                cell's metric, every reflection of any sign, powder lines of\n"
+           "                one spacing with their multiplicities, no cap on their number;\n"
+           "                typed cells of up to 100 elements and 1024 atoms, CIF cells of\n"
+           "                up to 4096 atoms with occupancies and displacements. Use it\n"
+           "                for compounds: the default model sums each element apart, so\n"
+           "                for NaCl it gives (111) 100 and (200) 50, the coherent model\n"
+           "                (200) 100, (111) 18\n"
+           "  --dispersion  with --coherent: add the anomalous terms f' + i f'' at the\n"
+           "                primary wavelength\n"
+           "  --no-thermal  with --coherent: leave out the displacement factors of a CIF\n"
+           "  --block NAME  with --cif: read the data block NAME (default: the first\n"
+           "                block with atom sites)\n"
            "  --two-theta-max DEG\n"
            "                with --coherent: compute and report the lines up to this\n"
            "                2theta (degrees, above 0 and up to 180; the plot still spans\n"
@@ -111,11 +132,14 @@ ParsedOptions parse_options(int argc, const char* const* argv)
             r.options.version = true;
             continue;
         }
-        if (arg == "--coherent") {
-            r.options.coherent = true;
-            continue;
-        }
         bool known = false;
+        for (const FlagOption& o : kFlagOptions)
+            if (arg == o.name) {
+                r.options.*o.flag = true;
+                known = true;
+            }
+        if (known)
+            continue;
         for (const ValueOption& o : kValueOptions) {
             const std::string_view name = o.name;
             if (arg == name) {
@@ -147,5 +171,10 @@ ParsedOptions parse_options(int argc, const char* const* argv)
         r.error = "option --graphics takes auto, sixel, kitty, braille or ascii, not '" + r.options.graphics + "'";
     else if (!r.options.target.empty() && !r.options.wavelengths.empty())
         r.error = "options --target and --wavelengths both answer the target menu: give one";
+    else if ((r.options.dispersion || r.options.no_thermal) && !r.options.coherent)
+        r.error = std::string("option ") + (r.options.dispersion ? "--dispersion" : "--no-thermal") +
+                  " belongs to the coherent model: add --coherent";
+    else if (!r.options.block.empty() && r.options.cif_path.empty())
+        r.error = "option --block picks a data block of a CIF file: add --cif FILE";
     return r;
 }

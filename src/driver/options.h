@@ -8,6 +8,9 @@ struct Options {
     bool help = false;
     bool version = false;
     bool coherent = false;  // --coherent
+    bool dispersion = false;  // --dispersion: f' + i f'' in the coherent model
+    bool no_thermal = false;  // --no-thermal: no displacement factors in the coherent model
+    std::string block;        // --block NAME: the CIF data block to read
     std::string peaks_path;  // --peaks FILE
     std::string wav_path;    // --wav FILE
     std::string cif_path;    // --cif FILE

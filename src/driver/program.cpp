@@ -12,7 +12,7 @@
 #include "input/radiation_source.h"
 #include "report/report_file.h"
 #include "report/report_header.h"
-#include "model/coherent.h"
+#include "driver/coherent_run.h"
 #include "model/coherent_engine_reach.h"
 #include "model/reflection_loop.h"
 #include "model/reflection_tables.h"
@@ -53,35 +53,6 @@ void run_reflection_loop(RunState& s)
     s.peaks[count + 1].two_theta_1 = 180;
 }
 
-// "computing 751,228 reflections … 43 %"
-std::string progress_text(int64_t done, int64_t total)
-{
-    std::string count = std::to_string(total);
-    for (size_t at = count.size(); at > 3; at -= 3)
-        count.insert(at - 3, ",");
-    const int64_t percent = total > 0 ? done * 100 / total : 0;
-    return "computing " + count + " reflections \u2026 " + std::to_string(percent) + " %";
-}
-
-// The coherent model: the powder lines in angle order, shown on the screen
-// with their primary intensities, then written to the report. A long
-// computation shows how far it has got and can be ended like a wait.
-void run_coherent_model(RunState& s)
-{
-    Platform& platform = *s.console.platform;
-    compute_coherent_lines(s, [&platform](int64_t done, int64_t total) {
-        return !platform_progress_due(platform) || platform_progress(platform, progress_text(done, total));
-    });
-    platform_progress(platform, {});
-    const int32_t n = peak_number(s);
-    for (int32_t i = 1; i <= n; ++i) {
-        const Peak& p = s.peaks[static_cast<size_t>(i)];
-        print_item(s.console, p.line, Ending::NextZone);
-        print_item(s.console, p.intensity_1, Ending::EndOfLine);
-    }
-    report_lines_in_order(s);
-}
-
 // The answers the command line gave for the next dialogue, taken by its
 // prompts as if typed.
 void preset(RunState& s, const std::vector<std::string>& answers)
@@ -101,7 +72,7 @@ void refuse_oversized_coherent_run(RunState& s)
     throw ProgramEnd{2};
 }
 
-void run_sequence(RunState& s)
+void run_sequence(RunState& s, const CoherentRun& coherent)
 {
     s.pi = static_cast<float>(4.0 * std::atan(1.0));
     show_start_up_screen(s);
@@ -112,6 +83,9 @@ void run_sequence(RunState& s)
     enter_lattice_parameters(s);
     write_report_cell(s);
     classify_crystal_system(s);
+    // The coherent model names a file's crystal by the file's own system.
+    if (s.coherent && coherent.from_file && !coherent.file_crystal.crystal_system.empty())
+        s.crystal_system = coherent.file_crystal.crystal_system;
     write_report_system(s);
     if (s.coherent)
         refuse_oversized_coherent_run(s);
@@ -121,7 +95,7 @@ void run_sequence(RunState& s)
     preset(s, {});
     write_report_composition(s);
     if (s.coherent) {
-        run_coherent_model(s);
+        run_coherent_model(s, coherent);
     } else {
         run_reflection_loop(s);
         order_peaks(s);
@@ -161,12 +135,14 @@ void show_error_screen(RunState& s)
     }
 }
 
-int run_program(RunState& s)
+int run_program(RunState& s) { return run_program(s, CoherentRun{}); }
+
+int run_program(RunState& s, const CoherentRun& coherent)
 {
     int status = 0;
     try {
         try {
-            run_sequence(s);
+            run_sequence(s, coherent);
         } catch (const ProgramEnd&) {
             flush_report(s.console);
             check_report_kept(s.console);

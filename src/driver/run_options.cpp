@@ -13,9 +13,17 @@
 
 std::string apply_options(RunState& s, const Options& options)
 {
+    CoherentRun unused;
+    return apply_options(s, options, unused);
+}
+
+std::string apply_options(RunState& s, const Options& options, CoherentRun& coherent)
+{
     if (options.coherent) {
         s.coherent = true;
-        s.capacity = coherent_capacity();
+        s.capacity = options.cif_path.empty() ? coherent_capacity() : coherent_cif_capacity();
+        coherent.settings.dispersion = options.dispersion;
+        coherent.settings.thermal = !options.no_thermal;
     }
     if (!options.two_theta_max.empty()) {
         if (!options.coherent)
@@ -36,9 +44,19 @@ std::string apply_options(RunState& s, const Options& options)
         s.target_answers = target.lines;
     }
     if (!options.cif_path.empty()) {
-        const CifLoad cif = load_cif_structure(options.cif_path, s.capacity);
+        CifRequest request;
+        request.block = options.block;
+        request.coherent = options.coherent;
+        request.thermal = !options.no_thermal;
+        request.capacity = s.capacity;
+        request.waiting = [](const std::string& line) { std::fprintf(stderr, "xrdtrace: %s\n", line.c_str()); };
+        const CifLoad cif = load_cif_structure(options.cif_path, request);
         if (!cif.ok)
             return cif.error;
+        if (options.coherent) {
+            coherent.from_file = true;
+            coherent.file_crystal = cif.crystal;
+        }
         s.cell_answers = cell_answer_lines(cif.structure);
         s.composition_answers = composition_answer_lines(cif.structure);
         // Said before the dialogue starts: how the file's cell was entered.
@@ -46,6 +64,8 @@ std::string apply_options(RunState& s, const Options& options)
                             cif.structure.crystal_system + "\n";
         if (!cif.structure.system_note.empty())
             notes += "xrdtrace: " + cif.structure.system_note + "\n";
+        for (const std::string& note : cif.notes)
+            notes += "xrdtrace: " + note + "\n";
         print_messages(notes);
     }
 

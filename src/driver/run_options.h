@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "driver/coherent_run.h"
 #include "driver/options.h"
 #include "state/run_state.h"
 
@@ -13,3 +14,5 @@
 // (the caller ends with status 2). The notes on a CIF file's setting go to
 // standard error at once.
 std::string apply_options(RunState& s, const Options& options);
+// The same, also setting up the coherent model's crystal and settings.
+std::string apply_options(RunState& s, const Options& options, CoherentRun& coherent);

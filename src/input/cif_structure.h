@@ -1,13 +1,16 @@
-// A crystal read from a CIF file, prepared as the answers the cell and
-// composition dialogues expect: the cell in the roles the spacing formulas
-// give the entered values, and every atom of the unit cell, grouped by
-// scattering species.
+// A crystal read from a CIF file, in two forms: the answers the cell and
+// composition dialogues expect (the cell in the roles the spacing formulas
+// give the entered values, every atom of the unit cell grouped by scattering
+// species), and the crystal as the file gives it for the coherent model
+// (occupancies, displacements, the file's axes).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "model/crystal.h"
 #include "state/run_state.h"
 
 // The six values in the order the dialogue asks for them. The angles are the
@@ -46,10 +49,22 @@ struct CifStructure {
     std::vector<CifElement> elements;  // in order of first appearance among the sites
 };
 
+// What the reading is for.
+struct CifRequest {
+    std::string block;       // the data block to read; empty: the first with atom sites
+    bool coherent = false;   // for the coherent model: partial occupancy and shared sites are read
+    bool thermal = true;     // the coherent model applies the displacements
+    Capacity capacity;       // what the composition dialogue takes
+    // Told once when reading a pipe has waited a second for its writer.
+    std::function<void(const std::string&)> waiting;
+};
+
 // Either a structure (ok) or one line naming the file and what is wrong.
 struct CifLoad {
     bool ok = false;
     CifStructure structure;
+    Crystal crystal;                 // the file's crystal, for the coherent model
+    std::vector<std::string> notes;  // lines for standard error
     std::string error;
 };
 
@@ -57,3 +72,10 @@ struct CifLoad {
 // The file is refused when its cell holds more than the composition dialogue
 // takes (capacity: 10 elements of 16 atoms by default).
 CifLoad load_cif_structure(const std::string& path, const Capacity& capacity = {});
+CifLoad load_cif_structure(const std::string& path, const CifRequest& request);
+
+// Two symmetry images of one site closer than this (angstroms, across the
+// cell's edges too) are one atom.
+constexpr double kCoincidentDistance = 0.03;
+// An occupancy within this of 1 is a full site.
+constexpr double kFullOccupancy = 1e-4;

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <stdlib.h>
 
 namespace {
 
@@ -40,15 +41,28 @@ CifStructure load_ok(const std::string& path)
     return load.structure;
 }
 
-// A CIF text written to a file of its own for one test.
-std::string write_cif(const std::string& name, const std::string& text)
-{
-    const fs::path dir = fs::temp_directory_path() / "xrdtrace-cif-tests";
-    fs::create_directories(dir);
-    const fs::path p = dir / (name + ".cif");
-    std::ofstream(p) << text;
-    return p.string();
-}
+// Each test writes its CIF texts into a folder of its own, removed after it.
+class CifFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "xrdtrace-cif-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string write_cif(const std::string& name, const std::string& text) const
+    {
+        const fs::path p = dir / (name + ".cif");
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    fs::path dir;
+};
 
 struct Atom {
     float x, y, z;
@@ -74,7 +88,7 @@ void expect_cell(const EnteredCell& c, const EnteredCell& expected)
     EXPECT_EQ(c.c, expected.c);
 }
 
-TEST(CifStructure, SiliconFromTheSpaceGroupNameHasTheEightDiamondPositions)
+TEST_F(CifFile, SiliconFromTheSpaceGroupNameHasTheEightDiamondPositions)
 {
     const CifStructure st = load_ok(fixture("silicon.cif"));
     expect_cell(st.cell, {90, 90, 90, 5.431f, 5.431f, 5.431f});
@@ -93,7 +107,7 @@ TEST(CifStructure, SiliconFromTheSpaceGroupNameHasTheEightDiamondPositions)
     EXPECT_NE(st.setting_note.find("F d -3 m:1"), std::string::npos) << st.setting_note;
 }
 
-TEST(CifStructure, RockSaltFromTheHallSymbolHasFourOfEachIon)
+TEST_F(CifFile, RockSaltFromTheHallSymbolHasFourOfEachIon)
 {
     const CifStructure st = load_ok(fixture("rocksalt.cif"));
     ASSERT_EQ(st.elements.size(), 2u);
@@ -105,7 +119,7 @@ TEST(CifStructure, RockSaltFromTheHallSymbolHasFourOfEachIon)
     expect_atoms(st.elements[1], {{0, 0, .5f}, {0, .5f, 0}, {.5f, 0, 0}, {.5f, .5f, .5f}});
 }
 
-TEST(CifStructure, RutileTakesItsChargesFromTheOxidationNumbers)
+TEST_F(CifFile, RutileTakesItsChargesFromTheOxidationNumbers)
 {
     const CifStructure st = load_ok(fixture("rutile.cif"));
     expect_cell(st.cell, {90, 90, 90, 4.594f, 4.594f, 2.959f});
@@ -117,7 +131,7 @@ TEST(CifStructure, RutileTakesItsChargesFromTheOxidationNumbers)
     expect_atoms(st.elements[1], {{.2f, .8f, .5f}, {.3f, .3f, 0}, {.7f, .7f, 0}, {.8f, .2f, .5f}});
 }
 
-TEST(CifStructure, ChargedTypeSymbolsGiveTheIonsElectronCounts)
+TEST_F(CifFile, ChargedTypeSymbolsGiveTheIonsElectronCounts)
 {
     const CifStructure st = load_ok(fixture("perovskite.cif"));
     ASSERT_EQ(st.elements.size(), 3u);
@@ -130,7 +144,7 @@ TEST(CifStructure, ChargedTypeSymbolsGiveTheIonsElectronCounts)
     expect_atoms(st.elements[2], {{0, .5f, .5f}, {.5f, 0, .5f}, {.5f, .5f, 0}});
 }
 
-TEST(CifStructure, HexagonalClosePackingKeepsTheFirstOfNearlyCoincidentImages)
+TEST_F(CifFile, HexagonalClosePackingKeepsTheFirstOfNearlyCoincidentImages)
 {
     const CifStructure st = load_ok(fixture("magnesium_hcp.cif"));
     expect_cell(st.cell, {90, 90, 120, 3.21f, 3.21f, 5.21f});
@@ -141,7 +155,7 @@ TEST(CifStructure, HexagonalClosePackingKeepsTheFirstOfNearlyCoincidentImages)
     expect_atoms(st.elements[0], {{0.333333f, 0.666667f, .25f}, {0.666667f, 0.333333f, .75f}});
 }
 
-TEST(CifStructure, MonoclinicUniqueAxisCGivesTheSameAnswersAsItsUniqueBTwin)
+TEST_F(CifFile, MonoclinicUniqueAxisCGivesTheSameAnswersAsItsUniqueBTwin)
 {
     const CifStructure b = load_ok(fixture("zirconia_unique_b.cif"));
     const CifStructure c = load_ok(fixture("zirconia_unique_c.cif"));
@@ -170,7 +184,7 @@ TEST(CifStructure, MonoclinicUniqueAxisCGivesTheSameAnswersAsItsUniqueBTwin)
     }
 }
 
-TEST(CifStructure, TriclinicCellKeepsItsAnglesAndCountsAnAtomOnTheInversionCentreOnce)
+TEST_F(CifFile, TriclinicCellKeepsItsAnglesAndCountsAnAtomOnTheInversionCentreOnce)
 {
     const CifStructure st = load_ok(fixture("triclinic.cif"));
     expect_cell(st.cell, {80, 95, 105, 5, 6, 7});
@@ -181,7 +195,7 @@ TEST(CifStructure, TriclinicCellKeepsItsAnglesAndCountsAnAtomOnTheInversionCentr
     expect_atoms(st.elements[1], {{.5f, 0, .5f}});
 }
 
-TEST(CifStructure, RhombohedralAxesBecomeTheTripleHexagonalCell)
+TEST_F(CifFile, RhombohedralAxesBecomeTheTripleHexagonalCell)
 {
     const CifStructure st = load_ok(fixture("mercury_rhombohedral.cif"));
     // Rhombohedral vectors of length 3.005 at 70.53 degrees to each other,
@@ -208,7 +222,7 @@ TEST(CifStructure, RhombohedralAxesBecomeTheTripleHexagonalCell)
     expect_atoms(st.elements[0], {{0, 0, 0}, {third, two_thirds, two_thirds}, {two_thirds, third, third}});
 }
 
-TEST(CifStructure, SameElementInTwoChargeStatesIsTwoElements)
+TEST_F(CifFile, SameElementInTwoChargeStatesIsTwoElements)
 {
     const std::string path = write_cif("mixed_valence", R"(data_x
 _cell_length_a 8
@@ -236,38 +250,71 @@ Fe3 0.25 0.25 0.25
     EXPECT_EQ(st.elements[2].electrons, 26);  // no type entry: neutral
 }
 
-// A cell that coincides with a higher system by accident is classified as
-// the program's tests see it, and the note says so.
-TEST(CifStructure, CoincidingValuesChangeTheClassificationWithANote)
+// A cell whose lengths or angles coincide by accident is entered in the
+// axes that give the file's system; where none does and the system the
+// classification gives would compute it wrongly, the default model refuses
+// it and names --coherent.
+TEST_F(CifFile, CoincidingValuesAreRelabelledOrRefused)
 {
     struct Case {
         const char* name;
         const char* cell;  // the six _cell_ items
         const char* group;
-        const char* system;
-        const char* reason;
+        const char* system;  // empty: refused
+        const char* note;    // a piece of the setting note, or of the refusal
     };
     const Case cases[] = {
-        {"ortho_b_equals_c", "_cell_length_a 3\n_cell_length_b 4\n_cell_length_c 4\n", "P m m m", "cubic",
-         "b equals c"},
-        {"mono_beta_120", "_cell_length_a 3\n_cell_length_b 4\n_cell_length_c 5\n_cell_angle_beta 120\n", "P 1 2/m 1",
-         "hexagonal", "third angle is 120"},
+        // a = 3, b = c = 4: the odd length goes to b (new a, b, c = file c, a, b).
+        {"ortho_b_equals_c", "_cell_length_a 3\n_cell_length_b 4\n_cell_length_c 4\n", "P m m m", "orthorhombic",
+         "new a, b, c = file c, a, b"},
+        {"ortho_a_equals_b", "_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 3\n", "P m m m", "orthorhombic",
+         "new a, b, c = file b, c, a"},
         {"tric_a_equals_b",
          "_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 5\n_cell_angle_alpha 80\n_cell_angle_beta 85\n"
          "_cell_angle_gamma 95\n",
-         "P -1", "tetragonal", "a equals b"},
+         "P -1", "triclinic", "new a, b, c = file b, c, a"},
+        {"mono_beta_120", "_cell_length_a 3\n_cell_length_b 4\n_cell_length_c 5\n_cell_angle_beta 120\n", "P 1 2/m 1",
+         "", "classifies as hexagonal in every labelling of its axes, and computes wrongly; --coherent"},
+        {"mono_a_equals_b", "_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 5\n_cell_angle_beta 100\n",
+         "P 1 2/m 1", "", "--coherent computes it"},
+        {"tetragonal_b_equals_c", "_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n", "P 4/m m m", "cubic",
+         "axes as in the file"},  // a cubic metric: the cubic formula places every line right
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string text = std::string("data_x\n") + c.cell + "_space_group_name_H-M_alt '" + c.group +
                                  "'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
                                  "_atom_site_fract_z\nC1 0.1 0.2 0.3\n";
-        const CifStructure st = load_ok(write_cif(c.name, text));
-        EXPECT_EQ(st.crystal_system, c.system) << c.name;
-        EXPECT_NE(st.system_note.find(c.reason), std::string::npos) << c.name << ": " << st.system_note;
+        const std::string path = write_cif(c.name, text);
+        const CifLoad load = load_cif_structure(path);
+        if (*c.system == '\0') {
+            EXPECT_FALSE(load.ok);
+            EXPECT_NE(load.error.find(c.note), std::string::npos) << load.error;
+            // The coherent model reads it.
+            CifRequest coherent;
+            coherent.coherent = true;
+            EXPECT_TRUE(load_cif_structure(path, coherent).ok);
+            continue;
+        }
+        ASSERT_TRUE(load.ok) << load.error;
+        EXPECT_EQ(load.structure.crystal_system, c.system);
+        EXPECT_EQ(load.structure.system_note.empty(), load.structure.crystal_system != std::string("cubic"));
+        EXPECT_NE(load.structure.setting_note.find(c.note), std::string::npos) << load.structure.setting_note;
     }
+    // The relabelled orthorhombic cell: b holds the odd length, the atom follows (x, y, z = file z, x, y).
+    const CifLoad turned = load_cif_structure(dir.string() + "/ortho_b_equals_c.cif");
+    ASSERT_TRUE(turned.ok);
+    EXPECT_EQ(turned.structure.cell.a, 4);
+    EXPECT_EQ(turned.structure.cell.b, 3);
+    EXPECT_EQ(turned.structure.cell.c, 4);
+    ASSERT_EQ(turned.structure.elements[0].atoms.size(), 8u);  // the images of P m m m
+    const FractionalPosition first = turned.structure.elements[0].atoms[0];
+    EXPECT_EQ(first.x, .3f);
+    EXPECT_EQ(first.y, .1f);
+    EXPECT_EQ(first.z, .2f);
 }
 
-TEST(CifStructure, ListedOperationsTakePrecedenceOverTheSpaceGroupName)
+TEST_F(CifFile, ListedOperationsTakePrecedenceOverTheSpaceGroupName)
 {
     const std::string path = write_cif("ops_over_name", R"(data_x
 _cell_length_a 4
@@ -288,7 +335,7 @@ Cu1 1.25 -0.5 0 0.99995
     expect_atoms(st.elements[0], {{.25f, .5f, 0}});  // one atom, reduced into the cell
 }
 
-TEST(CifStructure, ReadsTheFirstDataBlockThatHoldsAtomSites)
+TEST_F(CifFile, ReadsTheFirstDataBlockThatHoldsAtomSites)
 {
     const std::string path = write_cif("two_blocks", R"(data_global
 _publ_section_title 'Two blocks'
@@ -322,7 +369,7 @@ std::string with_cell(const std::string& cell) { return "data_x\n" + cell + kP1 
 std::string with_symmetry(const std::string& symmetry) { return "data_x\n" + kCell + symmetry + kOneSite; }
 std::string with_sites(const std::string& sites) { return "data_x\n" + kCell + kP1 + sites; }
 
-TEST(CifStructure, RefusesWhatTheDialogueCannotTakeWithOneLineNamingTheFile)
+TEST_F(CifFile, RefusesWhatTheDialogueCannotTakeWithOneLineNamingTheFile)
 {
     std::string eleven_elements = kSiteLoop;
     const char* symbols[] = {"H", "He", "Li", "Be", "B", "C", "N", "O", "F", "Ne", "Na"};
@@ -340,7 +387,10 @@ TEST(CifStructure, RefusesWhatTheDialogueCannotTakeWithOneLineNamingTheFile)
         std::string cause;  // a piece of the message
     };
     const std::vector<Case> cases = {
-        {"partial_occupancy", "", "site Cu1 is only partly occupied (occupancy 0.5)"},
+        {"partial_occupancy", "", "site Cu1 is only partly occupied (occupancy 0.5); every atom entered counts in full (--coherent reads it)"},
+        // The occupancy's tolerance: 1 - 2e-4 is partial (1 - 0.5e-4 counts in full, below).
+        {"occupancy_just_partial", with_sites(kSiteLoop + "_atom_site_occupancy\nC1 0 0 0 0.9998\n"),
+         "site C1 is only partly occupied (occupancy 0.9998)"},
         {"spinel_over_capacity", "", "32 atoms of O in the unit cell"},
         {"broken", "", "broken.cif:4:"},  // the line of the unterminated quote
         {"no_cell", with_cell("_cell_length_a 4\n"), "no cell: _cell_length_b is missing"},
@@ -359,7 +409,6 @@ TEST(CifStructure, RefusesWhatTheDialogueCannotTakeWithOneLineNamingTheFile)
         {"no_atoms", "data_x\n" + kCell + kP1, "no atom sites"},
         {"cartesian_only", "data_x\n" + kCell + kP1 + "loop_\n_atom_site_label\n_atom_site_Cartn_x\nC1 0\n",
          "no fractional coordinates"},
-        {"no_symmetry", with_symmetry(""), "no symmetry"},
         {"unknown_group", with_symmetry("_space_group_name_H-M_alt 'Q 7'\n"), "'Q 7' is not known"},
         {"bad_hall", with_symmetry("_space_group_name_Hall 'P 9 9'\n"), "Hall symbol 'P 9 9' is not understood"},
         {"two_part_op", with_symmetry("_space_group_symop_operation_xyz 'x,y'\n"), "'x,y' is not understood"},
@@ -394,10 +443,8 @@ TEST(CifStructure, RefusesWhatTheDialogueCannotTakeWithOneLineNamingTheFile)
     }
 }
 
-TEST(CifStructure, RefusesWhatIsNotAReadableFile)
+TEST_F(CifFile, RefusesWhatIsNotAReadableFile)
 {
-    const fs::path dir = fs::temp_directory_path() / "xrdtrace-cif-tests";
-    fs::create_directories(dir);
     const std::string empty = write_cif("zero_bytes", "");
     const std::pair<std::string, std::string> cases[] = {
         {(dir / "absent.cif").string(), "no such file"},
@@ -413,7 +460,7 @@ TEST(CifStructure, RefusesWhatIsNotAReadableFile)
 
 // Whatever a damaged file holds, the reader answers with a structure or
 // one line, and never crashes (the sanitizer builds watch the rest).
-TEST(CifStructure, DamagedFilesGiveAnErrorLineNeverACrash)
+TEST_F(CifFile, DamagedFilesGiveAnErrorLineNeverACrash)
 {
     const char* names[] = {"silicon", "rutile", "magnesium_hcp", "zirconia_unique_c", "mercury_rhombohedral"};
     const char damage[] = {'\0', '\'', '"', ';', '_', '-', '9', '?', '\n', '('};

@@ -1,0 +1,91 @@
+#include "driver/coherent_run.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "report/peak_line.h"
+#include "report/peak_order.h"
+
+Crystal crystal_from_dialogue(const RunState& s)
+{
+    Crystal c;
+    c.a = s.cell.a;
+    c.b = s.cell.b;
+    c.c = s.cell.c;
+    // The angles in the roles the classification's spacing formula gives
+    // them: the monoclinic formula takes the third entry as the angle
+    // between a and c (its label), the others take the three as the
+    // triclinic formula does, alpha <b,c>, beta <a,c>, gamma <a,b>.
+    c.alpha = s.cell.alpha;
+    const bool monoclinic = s.crystal_system == "monoclinic";
+    c.beta = monoclinic ? s.cell.gamma : s.cell.beta;
+    c.gamma = monoclinic ? s.cell.beta : s.cell.gamma;
+    c.crystal_system = s.crystal_system;
+    for (int16_t e = 1; e <= s.element_count; ++e) {
+        const ElementEntry& element = s.elements[static_cast<size_t>(e)];
+        for (int16_t j = 1; j <= element.atom_count; ++j) {
+            const Position& p = element.positions[static_cast<size_t>(j)];
+            CrystalAtom atom;
+            atom.label = "element " + std::to_string(e) + " atom " + std::to_string(j);
+            atom.atomic_number = element.z;
+            atom.x = p.x;
+            atom.y = p.y;
+            atom.z = p.z;
+            c.atoms.push_back(atom);
+        }
+    }
+    return c;
+}
+
+namespace {
+
+// "computing 751,228 reflections … 43 %"
+std::string progress_text(int64_t done, int64_t total)
+{
+    std::string count = std::to_string(total);
+    for (size_t at = count.size(); at > 3; at -= 3)
+        count.insert(at - 3, ",");
+    const int64_t percent = total > 0 ? done * 100 / total : 0;
+    return "computing " + count + " reflections \u2026 " + std::to_string(percent) + " %";
+}
+
+}  // namespace
+
+void run_coherent_model(RunState& s, const CoherentRun& run)
+{
+    const Crystal crystal = run.from_file ? run.file_crystal : crystal_from_dialogue(s);
+    // A long computation shows how far it has got and can be ended like a wait.
+    Platform& platform = *s.console.platform;
+    const CoherentPattern pattern = compute_coherent_pattern(
+        crystal, s.radiation.primary, s.radiation.secondary, run.settings, [&platform](int64_t done, int64_t total) {
+            if (platform_progress_due(platform))
+                platform_progress(platform, progress_text(done, total));
+        });
+    platform_progress(platform, {});
+    s.deferred_messages += pattern.notes;
+
+    s.peaks.assign(pattern.lines.size() + 2, Peak{});
+    for (size_t i = 0; i < pattern.lines.size(); ++i) {
+        const PowderLine& line = pattern.lines[i];
+        Peak& p = s.peaks[i + 1];
+        p.two_theta_1 = line.two_theta_1;
+        p.two_theta_2 = line.two_theta_2;
+        p.multiplicity = static_cast<int16_t>(std::min<int32_t>(line.multiplicity, INT16_MAX));
+        p.lorentz_polarisation = line.lorentz_polarisation;
+        p.intensity_1 = line.intensity_1;
+        p.intensity_2 = line.intensity_2;
+        p.line = peak_line_text(line.theta_1, line.theta_2, s.pi, line.h, line.k, line.l);
+        p.origin = PeakOrigin{line.d, line.h, line.k, line.l, p.multiplicity, p.lorentz_polarisation};
+    }
+    s.peaks[pattern.lines.size() + 1].two_theta_1 = 180;
+    s.ordered.resize(1);
+    s.peak_count = static_cast<float>(pattern.lines.size());
+    s.max_intensity = pattern.max_intensity;
+
+    const auto n = pattern.lines.size();
+    for (size_t i = 1; i <= n; ++i) {
+        print_item(s.console, s.peaks[i].line, Ending::NextZone);
+        print_item(s.console, s.peaks[i].intensity_1, Ending::EndOfLine);
+    }
+    report_lines_in_order(s);
+}

@@ -1,0 +1,199 @@
+#include "model/coherent_pattern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "model/bragg.h"
+#include "model/intensity.h"
+#include "model/scattering_curves.h"
+
+namespace {
+
+double cos_degrees(double angle) { return std::cos(angle * std::numbers::pi / 180.0); }
+
+// theta = arctan(sqrt(Q)), Q = lambda^2 / (4 d^2 - lambda^2): the default
+// model's form of arcsin(lambda / 2d).
+float bragg_theta(float wavelength, float d)
+{
+    const double w = wavelength, dd = d;
+    return static_cast<float>(std::atan(std::sqrt(w * w / (4.0 * dd * dd - w * w))));
+}
+
+int negative_indices(const EngineReflection& r) { return (r.h < 0) + (r.k < 0) + (r.l < 0); }
+
+// The member that names a family: fewest negative indices, then the largest
+// h, k, l.
+bool names_better(const EngineReflection& a, const EngineReflection& b)
+{
+    if (negative_indices(a) != negative_indices(b))
+        return negative_indices(a) < negative_indices(b);
+    if (a.h != b.h)
+        return a.h > b.h;
+    if (a.k != b.k)
+        return a.k > b.k;
+    return a.l > b.l;
+}
+
+// The number of index triples the engine's box holds at 1/d <= q.
+double box_triples(const EngineInput& in, double q)
+{
+    const auto side = [&](double length) { return 2.0 * (std::floor(length * q) + 1.0) + 1.0; };
+    return side(in.a) * side(in.b) * side(in.c);
+}
+
+}  // namespace
+
+std::array<double, 6> reciprocal_metric(const Crystal& c)
+{
+    // The real metric G, then G* = G^-1.
+    const double ca = cos_degrees(c.alpha), cb = cos_degrees(c.beta), cg = cos_degrees(c.gamma);
+    const double g11 = c.a * c.a, g22 = c.b * c.b, g33 = c.c * c.c;
+    const double g12 = c.a * c.b * cg, g13 = c.a * c.c * cb, g23 = c.b * c.c * ca;
+    const double m11 = g22 * g33 - g23 * g23, m22 = g11 * g33 - g13 * g13, m33 = g11 * g22 - g12 * g12;
+    const double m12 = g13 * g23 - g12 * g33, m13 = g12 * g23 - g13 * g22, m23 = g12 * g13 - g11 * g23;
+    const double det = g11 * m11 + g12 * m12 + g13 * m13;
+    if (!(det > 0) || !std::isfinite(det))
+        return {};
+    return {m11 / det, m22 / det, m33 / det, m12 / det, m13 / det, m23 / det};
+}
+
+EngineInput engine_input(const Crystal& crystal, double wavelength, const CoherentSettings& settings)
+{
+    EngineInput in;
+    in.reciprocal_metric = reciprocal_metric(crystal);
+    in.a = crystal.a;
+    in.b = crystal.b;
+    in.c = crystal.c;
+    in.hall_symbol = crystal.hall_symbol;
+    in.friedel = !settings.dispersion;
+    // a*_i = sqrt(G*_ii): b_ij = 2 pi^2 a*_i a*_j U_ij.
+    const auto& g = in.reciprocal_metric;
+    const double star[3] = {std::sqrt(g[0]), std::sqrt(g[1]), std::sqrt(g[2])};
+    constexpr double kTwoPiSquared = 2.0 * std::numbers::pi * std::numbers::pi;
+    static constexpr int kPairs[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    std::map<int, int> curve_of;
+    for (const CrystalAtom& atom : crystal.atoms) {
+        auto [it, added] = curve_of.try_emplace(atom.atomic_number, static_cast<int>(in.curves.size()));
+        if (added) {
+            ScatteringCurve curve = neutral_atom_curve(atom.atomic_number);
+            if (settings.dispersion)
+                anomalous_terms(atom.atomic_number, wavelength, curve.f_prime, curve.f_double_prime);
+            in.curves.push_back(curve);
+        }
+        Scatterer s;
+        s.curve = it->second;
+        s.x = atom.x;
+        s.y = atom.y;
+        s.z = atom.z;
+        s.occupancy = atom.occupancy;
+        if (settings.thermal) {
+            s.b_iso = atom.b_iso;
+            s.anisotropic = atom.anisotropic;
+            if (atom.anisotropic)
+                for (size_t p = 0; p < 6; ++p)
+                    s.beta[p] = kTwoPiSquared * star[kPairs[p][0]] * star[kPairs[p][1]] * atom.u_aniso[p];
+        }
+        in.atoms.push_back(s);
+    }
+    return in;
+}
+
+CoherentPattern compute_coherent_pattern(const Crystal& crystal, float lambda_1, float lambda_2,
+                                         const CoherentSettings& settings, const EngineProgress& progress)
+{
+    CoherentPattern out;
+    EngineInput in = engine_input(crystal, lambda_1, settings);
+    if (in.reciprocal_metric == std::array<double, 6>{} || in.atoms.empty() || !(lambda_1 > 0))
+        return out;
+    in.inverse_d_max = 2.0 / static_cast<double>(lambda_1);
+    if (box_triples(in, in.inverse_d_max) > kMaxCoherentTriples) {
+        double q = in.inverse_d_max;
+        while (q > 0 && box_triples(in, q) > kMaxCoherentTriples)
+            q *= 0.95;
+        in.inverse_d_max = q;
+        out.notes += "xrdtrace: --coherent: reflections limited to d >= " + std::to_string(1.0 / q) +
+                     " angstroms for this cell and wavelength\n";
+    }
+
+    std::vector<EngineReflection> found = compute_reflections(in, progress);
+    // Only what diffracts (the spacing as a single, as the peak list keeps it).
+    std::erase_if(found, [&](const EngineReflection& r) {
+        return !diffracts(lambda_1, static_cast<float>(r.d)) || !std::isfinite(r.f_squared);
+    });
+    double largest = 0;
+    for (const EngineReflection& r : found)
+        largest = std::max(largest, r.f_squared);
+    const double absent_below = kAbsentShare * largest;
+    std::erase_if(found, [&](const EngineReflection& r) { return !(r.f_squared > 0) || r.f_squared < absent_below; });
+
+    // Powder lines: runs of one spacing, decreasing d.
+    std::sort(found.begin(), found.end(), [](const EngineReflection& a, const EngineReflection& b) {
+        if (a.d != b.d)
+            return a.d > b.d;
+        if (a.f_squared != b.f_squared)
+            return a.f_squared > b.f_squared;
+        return names_better(a, b);
+    });
+    const float pi = static_cast<float>(4.0 * std::atan(1.0));
+    for (size_t i = 0; i < found.size();) {
+        size_t end = i + 1;
+        while (end < found.size() && found[i].d - found[end].d <= kSameSpacing * found[i].d)
+            ++end;
+        // Sorted by |F|^2 within one d only when the d are equal; find the
+        // strongest family over the whole run.
+        double strongest = 0;
+        for (size_t j = i; j < end; ++j)
+            strongest = std::max(strongest, found[j].f_squared);
+        const EngineReflection* name = nullptr;
+        PowderLine line;
+        for (size_t j = i; j < end; ++j) {
+            const EngineReflection& r = found[j];
+            line.multiplicity += r.count;
+            line.f_squared += r.count * r.f_squared;
+            if (strongest - r.f_squared <= kSameFamily * strongest && (!name || names_better(r, *name)))
+                name = &r;
+        }
+        line.h = name->h;
+        line.k = name->k;
+        line.l = name->l;
+        line.d = static_cast<float>(name->d);
+        line.theta_1 = bragg_theta(lambda_1, line.d);
+        line.theta_2 = diffracts(lambda_2, line.d) ? bragg_theta(lambda_2, line.d) : line.theta_1;
+        line.two_theta_1 = static_cast<float>(static_cast<double>(line.theta_1) * 360.0 / pi);
+        line.two_theta_2 = static_cast<float>(static_cast<double>(line.theta_2) * 360.0 / pi);
+        // Lines of different d that still meet at one single-precision angle
+        // are one line; the stronger one names it.
+        if (!out.lines.empty() && out.lines.back().two_theta_1 == line.two_theta_1) {
+            PowderLine& last = out.lines.back();
+            const double last_share = last.f_squared / last.multiplicity;
+            if (line.f_squared / line.multiplicity > last_share) {
+                line.multiplicity += last.multiplicity;
+                line.f_squared += last.f_squared;
+                last = line;
+            } else {
+                last.multiplicity += line.multiplicity;
+                last.f_squared += line.f_squared;
+            }
+        } else {
+            out.lines.push_back(line);
+        }
+        i = end;
+    }
+
+    // LP and the intensities: I1 = LP x sum |F|^2, I2 = 0.6 I1.
+    std::vector<PowderLine> kept;
+    kept.reserve(out.lines.size());
+    for (PowderLine& line : out.lines) {
+        line.lorentz_polarisation = lorentz_polarisation_factor(line.theta_1);
+        line.intensity_1 = static_cast<float>(static_cast<double>(line.lorentz_polarisation) * line.f_squared);
+        line.intensity_2 = line.intensity_1 * 0.6f;
+        if (!std::isfinite(line.intensity_1) || !(line.intensity_1 > 0))
+            continue;
+        out.max_intensity = std::max(out.max_intensity, line.intensity_1);
+        kept.push_back(line);
+    }
+    out.lines = std::move(kept);
+    return out;
+}

@@ -1,0 +1,172 @@
+// The coherent model in a run: the crystal built from the dialogue or read
+// from a CIF file, and its lines handed to the report as the default
+// model's peaks are.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/coherent_run.h"
+#include "support/run_binary.h"
+
+namespace {
+
+std::string cif(const std::string& name) { return std::string(XRD_TEST_DATA "/cif/") + name + ".cif"; }
+std::string keys(const std::string& name) { return read_file(std::string(XRD_TEST_DATA "/cif/") + name + ".in"); }
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out.push_back(line);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST(CoherentRun, TheDialogueIsACrystalOfNeutralAtomsWithTheAnglesInTheRolesOfTheFormulas)
+{
+    RunState s;
+    s.cell = {3, 4, 5, 80, 95, 100};
+    s.crystal_system = "triclinic";
+    s.element_count = 2;
+    s.elements[1].z = 10;
+    s.elements[1].atom_count = 1;
+    s.elements[1].positions[1] = {0.25f, 0.5f, 0};
+    s.elements[2].z = 26;
+    s.elements[2].atom_count = 2;
+    s.elements[2].positions[1] = {0, 0, 0};
+    s.elements[2].positions[2] = {0.5f, 0.5f, 0.5f};
+    const Crystal c = crystal_from_dialogue(s);
+    // The triclinic formula's roles, those a CIF file's cell is entered in.
+    EXPECT_EQ(c.alpha, 80);
+    EXPECT_EQ(c.beta, 95);
+    EXPECT_EQ(c.gamma, 100);
+    EXPECT_EQ(c.crystal_system, "triclinic");
+    ASSERT_EQ(c.atoms.size(), 3u);
+    EXPECT_EQ(c.atoms[0].atomic_number, 10) << "an electron count of 10 is neon";
+    EXPECT_EQ(c.atoms[0].x, 0.25);
+    EXPECT_EQ(c.atoms[2].atomic_number, 26);
+    for (const CrystalAtom& a : c.atoms) {
+        EXPECT_EQ(a.occupancy, 1.0);
+        EXPECT_EQ(a.b_iso, 0.0);
+        EXPECT_FALSE(a.anisotropic);
+    }
+    // Monoclinic: the third entry is the angle between a and c, as labelled.
+    s.cell = {3, 4, 5, 90, 90, 100};
+    s.crystal_system = "monoclinic";
+    const Crystal m = crystal_from_dialogue(s);
+    EXPECT_EQ(m.beta, 100);
+    EXPECT_EQ(m.gamma, 90);
+    // Hexagonal: GAMMA 120 lies between a and b.
+    s.cell = {3.21f, 3.21f, 5.21f, 90, 90, 120};
+    s.crystal_system = "hexagonal";
+    EXPECT_EQ(crystal_from_dialogue(s).gamma, 120);
+}
+
+TEST(CoherentRun, TypedAndReadCellsAreOneCrystal)
+{
+    // A fixture typed and read: the same lines at the same angles.
+    for (const char* name : {"triclinic", "magnesium_hcp", "zirconia_unique_b"}) {
+        SCOPED_TRACE(name);
+        const std::string typed_keys = keys(name);
+        const BinaryRun typed = run_binary(typed_keys, {"--coherent", "--peaks", "p.csv"});
+        const BinaryRun read = run_binary(typed_keys.substr(0, typed_keys.find('\n') + 1),
+                                          {"--coherent", "--no-thermal", "--cif", cif(name), "--peaks", "p.csv"});
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        ASSERT_EQ(read.status, 0) << read.err;
+        const auto t = lines_of(read_file(typed.dir / "p.csv")), r = lines_of(read_file(read.dir / "p.csv"));
+        ASSERT_EQ(t.size(), r.size());
+        // The typed cell is the file's rounded to single precision.
+        for (size_t i = 1; i < t.size(); ++i)
+            EXPECT_NEAR(std::stod(t[i]), std::stod(r[i]), 1e-3) << "line " << i;
+    }
+}
+
+TEST(CoherentRun, ACifRunShowsTheDialogueAsTypedAndComputesTheFilesCrystal)
+{
+    const std::string typed_keys = keys("rocksalt");
+    const BinaryRun typed = run_binary(typed_keys, {"--coherent"});
+    const BinaryRun read = run_binary("1\n", {"--coherent", "--cif", cif("rocksalt")});
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    ASSERT_EQ(read.status, 0) << read.err;
+    // The header (target, cell, system, atoms per cell, column heads) and
+    // the dialogue up to the last position are the same.
+    const auto typed_report = lines_of(typed.report), read_report = lines_of(read.report);
+    ASSERT_GT(read_report.size(), 8u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(read_report[i], typed_report[i]);
+    const size_t dialogue_end = typed.out.rfind("position #");
+    ASSERT_NE(dialogue_end, std::string::npos);
+    const size_t line_end = typed.out.find('\n', dialogue_end);
+    EXPECT_EQ(read.out.substr(0, line_end), typed.out.substr(0, line_end));
+    // The typed electron counts 10 and 18 are neon and argon; the file's Na+
+    // and Cl- scatter as neutral sodium and chlorine: (1 1 1) is weak but
+    // present in the file's crystal and absent with equal neighbours.
+    EXPECT_NE(read.report.find("1 1 1"), std::string::npos);
+    EXPECT_NE(read.report, typed.report);
+}
+
+TEST(CoherentRun, TheReportNamesTheFilesCrystalSystem)
+{
+    struct Case {
+        const char* file;
+        const char* system;
+    } cases[] = {
+        {"mercury_rhombohedral", "hexagonal"},  // trigonal, named as the report's six names allow
+        {"zirconia_unique_c", "monoclinic"},
+        {"magnesium_hcp", "hexagonal"},
+        {"partial_occupancy", "cubic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const BinaryRun r = run_binary("", {"--coherent", "--cif", cif(c.file), "--target", "Cu"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto report = lines_of(r.report);
+        ASSERT_GT(report.size(), 5u);
+        EXPECT_EQ(report[2], c.system);
+        EXPECT_NE(r.out.find(std::string(c.system)), std::string::npos) << "shown under the plot";
+    }
+}
+
+TEST(CoherentRun, DisplacementAndDispersionOptions)
+{
+    const std::vector<std::string> base{"--coherent", "--cif", cif("magnesium_hcp"), "--target", "Cu", "--peaks", "p.csv"};
+    const auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_binary("", args);
+    };
+    const BinaryRun warm = with({}), cold = with({"--no-thermal"}), anomalous = with({"--dispersion"});
+    for (const BinaryRun* r : {&warm, &cold, &anomalous})
+        ASSERT_EQ(r->status, 0) << r->err;
+    EXPECT_NE(warm.err.find("displacement factors applied: 1 site with U_iso"), std::string::npos) << warm.err;
+    EXPECT_NE(cold.err.find("displacement factors left out (--no-thermal)"), std::string::npos) << cold.err;
+    const std::string warm_csv = read_file(warm.dir / "p.csv"), cold_csv = read_file(cold.dir / "p.csv"),
+                      anomalous_csv = read_file(anomalous.dir / "p.csv");
+    EXPECT_NE(warm_csv, cold_csv);
+    EXPECT_NE(warm_csv, anomalous_csv);
+    // The same lines at the same angles, only their intensities differ.
+    EXPECT_EQ(lines_of(warm_csv).size(), lines_of(cold_csv).size());
+
+    // The options belong to the coherent model and to a CIF file.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--dispersion"}, {"--no-thermal"}, {"--block", "x"}}) {
+        const BinaryRun r = run_binary("", args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_NE(r.err.find(args[0]), std::string::npos) << r.err;
+    }
+    const BinaryRun second = run_binary("", {"--coherent", "--cif", cif("two_blocks"), "--block", "caesium_chloride",
+                                             "--target", "Cu"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.report.find("a 4.12"), std::string::npos) << second.report;
+}
+
+}  // namespace
