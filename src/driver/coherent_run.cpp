@@ -56,8 +56,10 @@ void run_coherent_model(RunState& s, const CoherentRun& run)
     const Crystal crystal = run.from_file ? run.file_crystal : crystal_from_dialogue(s);
     // A long computation shows how far it has got and can be ended like a wait.
     Platform& platform = *s.console.platform;
+    CoherentSettings settings = run.settings;
+    settings.two_theta_max = s.two_theta_max;
     const CoherentPattern pattern = compute_coherent_pattern(
-        crystal, s.radiation.primary, s.radiation.secondary, run.settings, [&platform](int64_t done, int64_t total) {
+        crystal, s.radiation.primary, s.radiation.secondary, settings, [&platform](int64_t done, int64_t total) {
             if (platform_progress_due(platform))
                 platform_progress(platform, progress_text(done, total));
         });

@@ -61,11 +61,13 @@ void preset(RunState& s, const std::vector<std::string>& answers)
     entries.assign(answers.begin(), answers.end());
 }
 
-// A coherent run with more reflections than it can hold ends here, before
-// the composition is asked for, saying how far it could reach.
-void refuse_oversized_coherent_run(RunState& s)
+// A coherent run with more reflections than it can hold ends before the
+// composition is asked for, saying how far it could reach: the crystal
+// computed is the file's, on the file's axes, or the dialogue's cell.
+void refuse_oversized_coherent_run(RunState& s, const CoherentRun& coherent)
 {
-    const std::string refusal = coherent_size_refusal(s.cell, s.radiation.primary, s.two_theta_max);
+    const Crystal crystal = coherent.from_file ? coherent.file_crystal : crystal_from_dialogue(s);
+    const std::string refusal = coherent_size_refusal(crystal, s.radiation.primary, s.two_theta_max);
     if (refusal.empty())
         return;
     s.deferred_messages += "xrdtrace: " + refusal + "\n";
@@ -79,6 +81,9 @@ void run_sequence(RunState& s, const CoherentRun& coherent)
     preset(s, s.target_answers);
     select_radiation_source(s);
     write_report_target(s);
+    // A file's crystal is known from the start: once the wavelength is.
+    if (s.coherent && coherent.from_file)
+        refuse_oversized_coherent_run(s, coherent);
     preset(s, s.cell_answers);
     enter_lattice_parameters(s);
     write_report_cell(s);
@@ -87,8 +92,8 @@ void run_sequence(RunState& s, const CoherentRun& coherent)
     if (s.coherent && coherent.from_file && !coherent.file_crystal.crystal_system.empty())
         s.crystal_system = coherent.file_crystal.crystal_system;
     write_report_system(s);
-    if (s.coherent)
-        refuse_oversized_coherent_run(s);
+    if (s.coherent && !coherent.from_file)
+        refuse_oversized_coherent_run(s, coherent);
     load_reflection_table(s);
     preset(s, s.composition_answers);
     enter_composition(s);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 
 #include "model/bragg.h"
+#include "model/coherent_engine_reach.h"
 #include "model/intensity.h"
 #include "model/scattering_curves.h"
 
@@ -36,12 +38,106 @@ bool names_better(const EngineReflection& a, const EngineReflection& b)
     return a.l > b.l;
 }
 
-// The number of index triples the engine's box holds at 1/d <= q.
-double box_triples(const EngineInput& in, double q)
+// Orders reflections as the lines take them: decreasing d, then the
+// strongest, then the naming order.
+bool line_order(const EngineReflection& a, const EngineReflection& b)
 {
-    const auto side = [&](double length) { return 2.0 * (std::floor(length * q) + 1.0) + 1.0; };
-    return side(in.a) * side(in.b) * side(in.c);
+    if (a.d != b.d)
+        return a.d > b.d;
+    if (a.f_squared != b.f_squared)
+        return a.f_squared > b.f_squared;
+    return names_better(a, b);
 }
+
+// Builds the powder lines from shells of reflections handed over in order of
+// decreasing d. Within the sorted sequence a line is the run of reflections
+// whose d lie within the tolerance of its first one; the last run of a shell
+// may go on in the next, so it waits there. The absence cut is 1e-6 of the
+// largest |F|^2 seen so far; `smallest_kept` tells afterwards whether a later
+// shell raised it above a reflection already taken.
+struct LineBuilder {
+    float lambda_1 = 0, lambda_2 = 0;
+    double largest = 0;  // the largest |F|^2 so far (or known beforehand)
+    double smallest_kept = std::numeric_limits<double>::infinity();
+    std::vector<EngineReflection> waiting;  // the run that may go on
+    std::vector<PowderLine>* lines = nullptr;
+
+    void take(std::vector<EngineReflection>& shell)
+    {
+        // Only what diffracts (the spacing as a single, as the peak list keeps it).
+        std::erase_if(shell, [&](const EngineReflection& r) {
+            return !diffracts(lambda_1, static_cast<float>(r.d)) || !std::isfinite(r.f_squared);
+        });
+        for (const EngineReflection& r : shell)
+            largest = std::max(largest, r.f_squared);
+        const double absent_below = kAbsentShare * largest;
+        std::erase_if(shell,
+                      [&](const EngineReflection& r) { return !(r.f_squared > 0) || r.f_squared < absent_below; });
+        for (const EngineReflection& r : shell)
+            smallest_kept = std::min(smallest_kept, r.f_squared);
+        std::sort(shell.begin(), shell.end(), line_order);
+        shell.insert(shell.begin(), waiting.begin(), waiting.end());
+        waiting.clear();
+        const size_t open = build(shell, false);
+        waiting.assign(shell.begin() + static_cast<std::ptrdiff_t>(open), shell.end());
+    }
+
+    void finish() { build(waiting, true); }
+
+    // Lines from the runs of `found`; returns where the last run begins when
+    // it is left open.
+    size_t build(const std::vector<EngineReflection>& found, bool last)
+    {
+        const float pi = static_cast<float>(4.0 * std::atan(1.0));
+        for (size_t i = 0; i < found.size();) {
+            size_t end = i + 1;
+            while (end < found.size() && found[i].d - found[end].d <= kSameSpacing * found[i].d)
+                ++end;
+            if (end == found.size() && !last)
+                return i;
+            // Sorted by |F|^2 within one d only when the d are equal; find
+            // the strongest family over the whole run.
+            double strongest = 0;
+            for (size_t j = i; j < end; ++j)
+                strongest = std::max(strongest, found[j].f_squared);
+            const EngineReflection* name = nullptr;
+            PowderLine line;
+            for (size_t j = i; j < end; ++j) {
+                const EngineReflection& r = found[j];
+                line.multiplicity += r.count;
+                line.f_squared += r.count * r.f_squared;
+                if (strongest - r.f_squared <= kSameFamily * strongest && (!name || names_better(r, *name)))
+                    name = &r;
+            }
+            line.h = name->h;
+            line.k = name->k;
+            line.l = name->l;
+            line.d = static_cast<float>(name->d);
+            line.theta_1 = bragg_theta(lambda_1, line.d);
+            line.theta_2 = diffracts(lambda_2, line.d) ? bragg_theta(lambda_2, line.d) : line.theta_1;
+            line.two_theta_1 = static_cast<float>(static_cast<double>(line.theta_1) * 360.0 / pi);
+            line.two_theta_2 = static_cast<float>(static_cast<double>(line.theta_2) * 360.0 / pi);
+            // Lines of different d that still meet at one single-precision
+            // angle are one line; the stronger one names it.
+            if (!lines->empty() && lines->back().two_theta_1 == line.two_theta_1) {
+                PowderLine& previous = lines->back();
+                const double previous_share = previous.f_squared / previous.multiplicity;
+                if (line.f_squared / line.multiplicity > previous_share) {
+                    line.multiplicity += previous.multiplicity;
+                    line.f_squared += previous.f_squared;
+                    previous = line;
+                } else {
+                    previous.multiplicity += line.multiplicity;
+                    previous.f_squared += line.f_squared;
+                }
+            } else {
+                lines->push_back(line);
+            }
+            i = end;
+        }
+        return found.size();
+    }
+};
 
 }  // namespace
 
@@ -107,93 +203,40 @@ CoherentPattern compute_coherent_pattern(const Crystal& crystal, float lambda_1,
     EngineInput in = engine_input(crystal, lambda_1, settings);
     if (in.reciprocal_metric == std::array<double, 6>{} || in.atoms.empty() || !(lambda_1 > 0))
         return out;
-    in.inverse_d_max = 2.0 / static_cast<double>(lambda_1);
-    if (box_triples(in, in.inverse_d_max) > kMaxCoherentTriples) {
-        double q = in.inverse_d_max;
-        while (q > 0 && box_triples(in, q) > kMaxCoherentTriples)
-            q *= 0.95;
-        in.inverse_d_max = q;
-        out.notes += "xrdtrace: --coherent: reflections limited to d >= " + std::to_string(1.0 / q) +
-                     " angstroms for this cell and wavelength\n";
-    }
+    in.inverse_d_max = inverse_d_limit(lambda_1, settings.two_theta_max);
+    in.memory_budget = settings.memory_budget;
 
-    std::vector<EngineReflection> found = compute_reflections(in, progress);
-    // Only what diffracts (the spacing as a single, as the peak list keeps it).
-    std::erase_if(found, [&](const EngineReflection& r) {
-        return !diffracts(lambda_1, static_cast<float>(r.d)) || !std::isfinite(r.f_squared);
-    });
-    double largest = 0;
-    for (const EngineReflection& r : found)
-        largest = std::max(largest, r.f_squared);
-    const double absent_below = kAbsentShare * largest;
-    std::erase_if(found, [&](const EngineReflection& r) { return !(r.f_squared > 0) || r.f_squared < absent_below; });
-
-    // Powder lines: runs of one spacing, decreasing d.
-    std::sort(found.begin(), found.end(), [](const EngineReflection& a, const EngineReflection& b) {
-        if (a.d != b.d)
-            return a.d > b.d;
-        if (a.f_squared != b.f_squared)
-            return a.f_squared > b.f_squared;
-        return names_better(a, b);
-    });
-    const float pi = static_cast<float>(4.0 * std::atan(1.0));
-    for (size_t i = 0; i < found.size();) {
-        size_t end = i + 1;
-        while (end < found.size() && found[i].d - found[end].d <= kSameSpacing * found[i].d)
-            ++end;
-        // Sorted by |F|^2 within one d only when the d are equal; find the
-        // strongest family over the whole run.
-        double strongest = 0;
-        for (size_t j = i; j < end; ++j)
-            strongest = std::max(strongest, found[j].f_squared);
-        const EngineReflection* name = nullptr;
-        PowderLine line;
-        for (size_t j = i; j < end; ++j) {
-            const EngineReflection& r = found[j];
-            line.multiplicity += r.count;
-            line.f_squared += r.count * r.f_squared;
-            if (strongest - r.f_squared <= kSameFamily * strongest && (!name || names_better(r, *name)))
-                name = &r;
-        }
-        line.h = name->h;
-        line.k = name->k;
-        line.l = name->l;
-        line.d = static_cast<float>(name->d);
-        line.theta_1 = bragg_theta(lambda_1, line.d);
-        line.theta_2 = diffracts(lambda_2, line.d) ? bragg_theta(lambda_2, line.d) : line.theta_1;
-        line.two_theta_1 = static_cast<float>(static_cast<double>(line.theta_1) * 360.0 / pi);
-        line.two_theta_2 = static_cast<float>(static_cast<double>(line.theta_2) * 360.0 / pi);
-        // Lines of different d that still meet at one single-precision angle
-        // are one line; the stronger one names it.
-        if (!out.lines.empty() && out.lines.back().two_theta_1 == line.two_theta_1) {
-            PowderLine& last = out.lines.back();
-            const double last_share = last.f_squared / last.multiplicity;
-            if (line.f_squared / line.multiplicity > last_share) {
-                line.multiplicity += last.multiplicity;
-                line.f_squared += last.f_squared;
-                last = line;
-            } else {
-                last.multiplicity += line.multiplicity;
-                last.f_squared += line.f_squared;
-            }
-        } else {
-            out.lines.push_back(line);
-        }
-        i = end;
+    // Shell by shell. Should a later shell hold a larger |F|^2 than the
+    // earlier ones and so raise the absence cut above a reflection they kept,
+    // the whole is computed again with the cut known from the start (the
+    // engine's results are the same each time): the largest |F|^2 mostly
+    // lies in the first shell, and one shell is the whole sphere of most
+    // crystals.
+    double known_largest = 0;
+    for (;;) {
+        LineBuilder builder;
+        builder.lambda_1 = lambda_1;
+        builder.lambda_2 = lambda_2;
+        builder.largest = known_largest;
+        builder.lines = &out.lines;
+        compute_reflections_in_shells(
+            in, [&builder](std::vector<EngineReflection>& shell, double, double) { builder.take(shell); }, progress);
+        builder.finish();
+        if (known_largest > 0 || !(builder.smallest_kept < kAbsentShare * builder.largest))
+            break;
+        known_largest = builder.largest;
+        out.lines.clear();
     }
 
     // LP and the intensities: I1 = LP x sum |F|^2, I2 = 0.6 I1.
-    std::vector<PowderLine> kept;
-    kept.reserve(out.lines.size());
     for (PowderLine& line : out.lines) {
         line.lorentz_polarisation = lorentz_polarisation_factor(line.theta_1);
         line.intensity_1 = static_cast<float>(static_cast<double>(line.lorentz_polarisation) * line.f_squared);
         line.intensity_2 = line.intensity_1 * 0.6f;
-        if (!std::isfinite(line.intensity_1) || !(line.intensity_1 > 0))
-            continue;
-        out.max_intensity = std::max(out.max_intensity, line.intensity_1);
-        kept.push_back(line);
     }
-    out.lines = std::move(kept);
+    std::erase_if(out.lines,
+                  [](const PowderLine& line) { return !std::isfinite(line.intensity_1) || !(line.intensity_1 > 0); });
+    for (const PowderLine& line : out.lines)
+        out.max_intensity = std::max(out.max_intensity, line.intensity_1);
     return out;
 }

@@ -6,8 +6,10 @@
 //   dispersion is asked for) and T the displacement factor (when given and
 //   asked for); spacings from the reciprocal metric of the cell itself.
 // - Every reflection other than (0, 0, 0) that diffracts with the primary
-//   wavelength. A |F|^2 below 1e-6 of the largest is what a cancelled sum
-//   leaves and counts as absent.
+//   wavelength (up to a 2 theta limit when one is asked for), computed in
+//   shells of spacing so that memory stays bounded. A |F|^2 below 1e-6 of
+//   the largest over the whole sphere is what a cancelled sum leaves and
+//   counts as absent.
 // - Reflections whose d agree within 1e-5 (relative) are one powder line:
 //   multiplicity = their number, intensity LP x the sum of their |F|^2. The
 //   line is named by a member of its strongest family (the reflections of
@@ -33,13 +35,12 @@ constexpr double kAbsentShare = 1e-6;
 // are its strongest family: symmetry equivalents whose |F|^2 differ only by
 // coordinates rounded in the file (0.3333 for 1/3).
 constexpr double kSameFamily = 1e-2;
-// At most this many index triples are examined; beyond it the spacing limit
-// is raised (the highest angles left out) with a note.
-constexpr double kMaxCoherentTriples = 8e6;
-
 struct CoherentSettings {
     bool dispersion = false;  // add f' + i f'' at the primary wavelength
     bool thermal = true;      // apply the displacement factors the crystal gives
+    double two_theta_max = 180;  // degrees: the highest angle computed
+    // Bytes of reflection records held at once (0: the engine's default).
+    int64_t memory_budget = 0;
 };
 
 struct PowderLine {
