@@ -292,3 +292,75 @@ TEST(CoherentPattern, NoCapOnTheLinesAndEveryIntensityFinite)
 }
 
 }  // namespace
+
+namespace {
+
+// The lines that name, count and place the same reflections; |F|^2 may
+// differ in the last bits where a shell bound restarts a row's recurrence.
+void expect_same_lines(const CoherentPattern& a, const CoherentPattern& b)
+{
+    ASSERT_EQ(a.lines.size(), b.lines.size());
+    for (size_t i = 0; i < a.lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PowderLine &x = a.lines[i], &y = b.lines[i];
+        EXPECT_EQ(std::tie(x.h, x.k, x.l, x.multiplicity, x.d, x.two_theta_1), std::tie(y.h, y.k, y.l, y.multiplicity, y.d, y.two_theta_1));
+        EXPECT_NEAR(x.f_squared, y.f_squared, 1e-9 * y.f_squared);
+    }
+}
+
+TEST(CoherentPattern, ShellsGiveTheLinesOfTheWholeSphere)
+{
+    // Oxygen of occupancy 1 at the origin and w at (1/2 0 0): every odd h has
+    // F = f (1 - w), here |F(100)|^2 about 1e-5 of the strongest low-angle
+    // line. A pair of weak atoms whose displacement grows with the angle
+    // (B = -30) at z and z + (1/2 0 0) adds nothing to odd h and makes the
+    // highest angles about 1e4 times stronger, so the absence cut of the
+    // whole sphere drops every odd h that the first shells alone would keep.
+    const double w = 1 - 2 * std::sqrt(1e-5);
+    Crystal k = cell(4, 4.3, 4.7);
+    k.atoms = {atom(8, 0, 0, 0), atom(8, .5, 0, 0, w), atom(26, .1, .2, .3, 1e-3, -30),
+               atom(26, .6, .2, .3, 1e-3, -30)};
+    const CoherentPattern whole = pattern(k);
+    size_t odd = 0;
+    for (const PowderLine& l : whole.lines)
+        odd += l.h % 2 != 0;
+    EXPECT_EQ(odd, 0u);
+    ASSERT_GT(whole.lines.size(), 50u);
+    for (int64_t budget : {int64_t{3200}, int64_t{20000}}) {
+        SCOPED_TRACE(budget);
+        CoherentSettings small;
+        small.memory_budget = budget;
+        expect_same_lines(pattern(k, small), whole);
+    }
+
+    // A nearly cubic cell: the permutations of (h k l) differ in d by less
+    // than the line tolerance, and many such lines straddle the bounds of
+    // the shells: the same lines.
+    Crystal t = cell(20, 20 * (1 + 3e-6), 20 * (1 + 6e-6));
+    t.atoms = {atom(8, .1, .2, .3), atom(26, .35, .8, .05)};
+    CoherentSettings small;
+    small.memory_budget = 500;  // the most shells, 4096
+    expect_same_lines(pattern(t, small), pattern(t));
+}
+
+TEST(CoherentPattern, TheTwoThetaLimitEndsTheLinesThere)
+{
+    Crystal k = cell(9.1, 10.3, 11.7, 81, 97, 104);
+    k.atoms = {atom(8, .1, .2, .3), atom(26, .35, .8, .05)};
+    const CoherentPattern whole = pattern(k);
+    CoherentSettings limited;
+    limited.two_theta_max = 60;
+    const CoherentPattern part = pattern(k, limited);
+    ASSERT_GT(part.lines.size(), 100u);
+    ASSERT_LT(part.lines.size(), whole.lines.size());
+    EXPECT_LE(part.lines.back().two_theta_1, 60.0f);
+    // The same lines as the whole pattern's below 60 degrees, bar the one at
+    // the limit that the rounding of 1/d may leave out.
+    for (size_t i = 0; i + 1 < part.lines.size(); ++i) {
+        EXPECT_EQ(part.lines[i].two_theta_1, whole.lines[i].two_theta_1);
+        EXPECT_EQ(part.lines[i].multiplicity, whole.lines[i].multiplicity);
+    }
+    EXPECT_GT(whole.lines[part.lines.size()].two_theta_1, 59.9f);
+}
+
+}  // namespace
