@@ -100,6 +100,9 @@ void run_sequence(RunState& s, const CoherentRun& coherent)
     preset(s, {});
     write_report_composition(s);
     if (s.coherent) {
+        // The report so far is on disk before a computation that may be long
+        // and may be ended by a signal.
+        flush_report(s.console);
         run_coherent_model(s, coherent);
     } else {
         run_reflection_loop(s);

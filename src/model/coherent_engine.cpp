@@ -389,6 +389,7 @@ int thread_count(const EngineInput& in, int64_t terms)
 struct Unit {
     size_t first = 0, last = 0;
     int64_t terms = 0;
+    int64_t reflections = 0;  // index triples computed
     std::vector<EngineReflection> found;
 };
 
@@ -418,7 +419,7 @@ void run_units(const EngineInput& in, const Layout& lay, const ReflectionSymmetr
             Unit& unit = units[u];
             for (size_t s = unit.first; s < unit.last; ++s)
                 compute_segment(in, lay, sym, segments[s], w, unit.found);
-            const int64_t now = done.fetch_add(unit.terms) + unit.terms;
+            const int64_t now = done.fetch_add(unit.reflections) + unit.reflections;
             if (reports && progress)
                 progress(now, total);
         }
@@ -466,16 +467,17 @@ void compute_reflections_in_shells(const EngineInput& in, const EngineShellSink&
     const Layout lay = lay_out(in);
     const std::vector<double> bounds = shell_bounds(in, sym);
 
-    // Every shell's segments first, so the progress knows the whole.
+    // Every shell's segments first, so the progress knows the whole: the
+    // reflections computed (one of each family and Friedel pair).
     std::vector<std::vector<Segment>> shells(bounds.size());
     int64_t total = 0;
     const int64_t per_l = static_cast<int64_t>(std::max<size_t>(lay.real_atoms, 1));
     for (size_t i = 0; i < bounds.size(); ++i) {
         shell_segments(in, lay, sym, i == 0 ? 0.0 : bounds[i - 1], bounds[i], shells[i]);
         for (const Segment& s : shells[i])
-            total += s.count * per_l;
+            total += s.count;
     }
-    const int threads = thread_count(in, total);
+    const int threads = thread_count(in, total * per_l);
     std::atomic<int64_t> done{0};
     if (progress)
         progress(0, total);
@@ -484,9 +486,10 @@ void compute_reflections_in_shells(const EngineInput& in, const EngineShellSink&
         std::vector<Unit> units;
         for (size_t s = 0; s < segments.size(); ++s) {
             if (units.empty() || units.back().terms >= kUnitTerms)
-                units.push_back(Unit{s, s, 0, {}});
+                units.push_back(Unit{s, s, 0, 0, {}});
             units.back().last = s + 1;
             units.back().terms += segments[s].count * per_l;
+            units.back().reflections += segments[s].count;
         }
         run_units(in, lay, sym, segments, units, threads, progress, done, total);
         size_t count = 0;

@@ -70,9 +70,10 @@ struct EngineReflection {
     int32_t count = 1;
 };
 
-// Called from the calling thread now and then with the work done so far and
-// the whole; it may end the process (a signal, Ctrl-C) and never resumes it
-// then.
+// Called from the calling thread now and then with the reflections computed
+// so far and their whole number (one of each family of equivalents and of
+// each Friedel pair, as the records hold them); it may end the process (a
+// signal, Ctrl-C) and never resumes it then.
 using EngineProgress = std::function<void(int64_t done, int64_t total)>;
 
 // Every reflection other than (0, 0, 0) with 1/d <= inverse_d_max, families

@@ -437,3 +437,37 @@ TEST(CoherentEngine, NothingForACellThatCannotDiffract)
 }
 
 }  // namespace
+
+namespace {
+
+// The progress counts reflections computed: its whole is the number of
+// records the engine returns (P1: one of each Friedel pair), and it ends there.
+TEST(CoherentEngine, ProgressCountsTheReflectionsComputed)
+{
+    EngineInput in;
+    in.reciprocal_metric = {1 / 49.0, 1 / 64.0, 1 / 81.0, 0, 0, 0};
+    in.a = 7;
+    in.b = 8;
+    in.c = 9;
+    in.inverse_d_max = 1.2;
+    ScatteringCurve carbon;
+    carbon.c = 6;
+    in.curves = {carbon};
+    for (int j = 0; j < 5; ++j) {
+        Scatterer s;
+        s.x = 0.1 * j;
+        s.y = 0.37 * j;
+        s.z = 0.05 + 0.2 * j;
+        in.atoms.push_back(s);
+    }
+    int64_t last_done = -1, whole = -1;
+    const auto records = compute_reflections(in, [&](int64_t done, int64_t total) {
+        EXPECT_GE(done, last_done);
+        last_done = done;
+        whole = total;
+    });
+    EXPECT_EQ(whole, static_cast<int64_t>(records.size()));
+    EXPECT_EQ(last_done, whole);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -809,20 +810,36 @@ TEST(TerminalOnPty, CtrlZAndSigtstpSuspendAndFgRedrawsTheScreen)
     }
 }
 
-// A P1 cell of 40 angstroms in molybdenum radiation: the coherent model
-// examines millions of index triples, seconds of work.
+// A P1 cell of 60 angstroms with 4096 carbon atoms at seeded random
+// positions in molybdenum radiation: about 1e7 reflections of 4096 terms
+// each, seconds of work on every core of a fast machine.
 std::string write_large_p1_cif(const std::string& dir)
 {
     const std::string path = dir + "/large.cif";
     std::FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs("data_large\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 40\n"
+    std::fputs("data_large\n_cell_length_a 60\n_cell_length_b 60\n_cell_length_c 60\n"
                "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
                "_space_group_name_H-M_alt 'P 1'\nloop_\n_space_group_symop_operation_xyz\nx,y,z\n"
-               "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
-               "C1 0.1 0.2 0.3\nC2 0.7 0.4 0.9\nC3 0.35 0.85 0.05\nC4 0.6 0.15 0.55\n",
+               "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n",
                f);
+    std::mt19937 rng(20261221);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int j = 1; j <= 4096; ++j) {
+        const double x = u(rng), y = u(rng), z = u(rng);
+        std::fprintf(f, "C%d %.5f %.5f %.5f\n", j, x, y, z);
+    }
     std::fclose(f);
     return path;
+}
+
+// The report's lines before the computation (target, cell, system,
+// composition, heading) are on disk when a signal ends it.
+void expect_report_head(const std::string& dir)
+{
+    const std::string report = read_file(dir + "/trace.dat");
+    EXPECT_EQ(report.rfind("target", 0), 0u) << report;
+    EXPECT_NE(report.find("atom per unit cell"), std::string::npos) << report;
+    EXPECT_NE(report.find("2theta1    2theta2"), std::string::npos) << report;
 }
 
 // The long computation shows its progress line on the terminal and ends
@@ -869,6 +886,7 @@ TEST(TerminalOnPty, LongComputationShowsProgressAndEndsAtOnce)
         EXPECT_EQ(WEXITSTATUS(child.status), c.status);
         child.expect_terminal_restored();
         EXPECT_NE(child.output.find("computing "), std::string::npos);
+        expect_report_head(dir);
     }
 }
 
@@ -904,6 +922,7 @@ TEST(TerminalOnPty, ScriptedRunShowsProgressOnStandardErrorOnly)
     // (The transcript is still buffered when the run is cut off; the progress
     // line is written unbuffered, so it would be there.)
     EXPECT_EQ(transcript.find("computing"), std::string::npos);
+    expect_report_head(dir);
 }
 
 // A plot on the 640 x 480 screen: the axis on pixel row 325 across the
