@@ -8,7 +8,11 @@
 #include "state/run_state.h"
 
 // theta_1, theta_2: Bragg angles in radians; pi: the run's single-precision pi.
+// Angles and whole indices of ordinary size are written directly, other
+// values through number_text; the bytes are the same either way.
 std::string peak_line_text(float theta_1, float theta_2, float pi, float h, float k, float l);
+// The same line, every number through number_text.
+std::string peak_line_text_by_number_text(float theta_1, float theta_2, float pi, float h, float k, float l);
 
 // Stores the line of the current reflection as the line text of peak n.
 void build_peak_line(RunState& s, int16_t n);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -74,6 +75,51 @@ TEST(PeakLine, BuildStoresTheCurrentReflectionsLineInItsEntry)
     EXPECT_EQ(s.peaks[3].line, "  28.44     28.51      1 1 1      ");
     EXPECT_TRUE(s.peaks[2].line.empty());
     EXPECT_TRUE(s.peaks[4].line.empty());
+}
+
+// The direct writing gives the bytes of the general path: every angle of
+// two decimals below 1000 degrees, the boundaries around it and a seeded
+// sweep of Bragg angles and indices.
+TEST(PeakLine, DirectTextIsTheGeneralPathsByteForByte)
+{
+    const auto same = [](float t1, float t2, float h, float k, float l) {
+        const std::string direct = peak_line_text(t1, t2, kPi, h, k, l);
+        const std::string general = peak_line_text_by_number_text(t1, t2, kPi, h, k, l);
+        EXPECT_EQ(direct, general) << t1 << " " << t2 << " " << h << " " << k << " " << l;
+        return direct == general;
+    };
+    // Every hundredth from 0 to 1000 degrees and a little beyond: the angle
+    // whose cut gives it (theta from 2theta = n / 100).
+    for (int n = 0; n <= 100100; ++n) {
+        const float theta = static_cast<float>(n / 100.0 * static_cast<double>(kPi) / 360.0);
+        const float next = std::nextafter(theta, 2.0f);
+        if (!same(theta, next, 0, 0, 0))
+            break;
+    }
+    // Indices and angles at the ends: 0, -0, whole and not, the largest
+    // int16, the edge of direct writing, negative, huge and not a number.
+    const float nan = std::nanf("");
+    const float values[] = {0.0f, -0.0f, 1, -1, 9, 10, -99, 32767, -32768, 999999, 1e6f, -1e6f, 2.5f, -0.5f, 1e20f, nan};
+    for (float v : values)
+        for (float w : values) {
+            same(0.3f, 0.31f, v, w, -v);
+            same(std::fabs(v) * 1e-3f, 0.2f, 1, w, 2);
+        }
+    same(-0.1f, 0.2f, 1, 2, 3);
+    same(1.57079637f, 1.57079637f, 1, 1, 1);  // 180 degrees
+    same(8.726646f, 8.726646f, 1, 2, 3);       // 1000 degrees
+    same(nan, 0.2f, 1, 2, 3);
+    same(INFINITY, 0.2f, 1, 2, 3);
+
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> theta(0.0f, 1.5708f);
+    std::uniform_int_distribution<int> index(-300, 300);
+    for (int i = 0; i < 200000; ++i) {
+        const float t1 = theta(rng);
+        if (!same(t1, std::min(1.5707963f, t1 * 1.0025f), static_cast<float>(index(rng)),
+                  static_cast<float>(index(rng)), static_cast<float>(index(rng))))
+            break;
+    }
 }
 
 }  // namespace
