@@ -3,6 +3,7 @@
 #include "display/trace_synthesis.h"
 #include "platform/screen/graphics.h"
 #include "platform/platform.h"
+#include "state/peak_text.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void show_peak_line(RunState& s, int32_t n)
 {
     // Written over the line before without clearing the row.
     set_cursor(s.console, 4, 2);
-    print_item(s.console, s.peaks[static_cast<size_t>(n)].line, Ending::EndOfLine);
+    print_item(s.console, peak_line_of(s.peaks[static_cast<size_t>(n)]), Ending::EndOfLine);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "report/peak_line.h"
 #include "report/peak_order.h"
+#include "state/peak_text.h"
 
 Crystal crystal_from_dialogue(const RunState& s)
 {
@@ -58,7 +59,7 @@ void run_coherent_model(RunState& s, const CoherentRun& run)
     Platform& platform = *s.console.platform;
     CoherentSettings settings = run.settings;
     settings.two_theta_max = s.two_theta_max;
-    const CoherentPattern pattern = compute_coherent_pattern(
+    CoherentPattern pattern = compute_coherent_pattern(
         crystal, s.radiation.primary, s.radiation.secondary, settings, [&platform](int64_t done, int64_t total) {
             if (platform_progress_due(platform))
                 platform_progress(platform, progress_text(done, total));
@@ -66,27 +67,40 @@ void run_coherent_model(RunState& s, const CoherentRun& run)
     platform_progress(platform, {});
     s.deferred_messages += pattern.notes;
 
-    s.peaks.assign(pattern.lines.size() + 2, Peak{});
-    for (size_t i = 0; i < pattern.lines.size(); ++i) {
-        const PowderLine& line = pattern.lines[i];
-        Peak& p = s.peaks[i + 1];
+    // Lines taken from the front of the pattern as the peaks are filled, so
+    // the two are never both whole in memory. A line's text stays compact:
+    // its cut angles and indices.
+    const size_t n = pattern.lines.size();
+    s.peaks.clear();
+    s.peaks.shrink_to_fit();
+    s.peaks.reserve(n + 2);
+    s.peaks.emplace_back();
+    while (!pattern.lines.empty()) {
+        const PowderLine& line = pattern.lines.front();
+        Peak& p = s.peaks.emplace_back();
         p.two_theta_1 = line.two_theta_1;
         p.two_theta_2 = line.two_theta_2;
         p.multiplicity = static_cast<int16_t>(std::min<int32_t>(line.multiplicity, INT16_MAX));
         p.lorentz_polarisation = line.lorentz_polarisation;
         p.intensity_1 = line.intensity_1;
         p.intensity_2 = line.intensity_2;
-        p.line = peak_line_text(line.theta_1, line.theta_2, s.pi, line.h, line.k, line.l);
         p.origin = PeakOrigin{line.d, line.h, line.k, line.l, p.multiplicity, p.lorentz_polarisation};
+        const double cut_1 = cut_hundredths(line.theta_1, s.pi), cut_2 = cut_hundredths(line.theta_2, s.pi);
+        if (cut_1 >= 0 && cut_1 < kPlainHundredths && cut_2 >= 0 && cut_2 < kPlainHundredths) {
+            p.cut_1 = static_cast<int32_t>(cut_1);
+            p.cut_2 = static_cast<int32_t>(cut_2);
+        } else {
+            p.line = peak_line_text(line.theta_1, line.theta_2, s.pi, line.h, line.k, line.l);
+        }
+        pattern.lines.pop_front();
     }
-    s.peaks[pattern.lines.size() + 1].two_theta_1 = 180;
+    s.peaks.emplace_back().two_theta_1 = 180;
     s.ordered.resize(1);
-    s.peak_count = static_cast<float>(pattern.lines.size());
+    s.peak_count = static_cast<float>(n);
     s.max_intensity = pattern.max_intensity;
 
-    const auto n = pattern.lines.size();
     for (size_t i = 1; i <= n; ++i) {
-        print_item(s.console, s.peaks[i].line, Ending::NextZone);
+        print_item(s.console, peak_line_of(s.peaks[i]), Ending::NextZone);
         print_item(s.console, s.peaks[i].intensity_1, Ending::EndOfLine);
     }
     report_lines_in_order(s);

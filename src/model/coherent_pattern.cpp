@@ -60,7 +60,7 @@ struct LineBuilder {
     double largest = 0;  // the largest |F|^2 so far (or known beforehand)
     double smallest_kept = std::numeric_limits<double>::infinity();
     std::vector<EngineReflection> waiting;  // the run that may go on
-    std::vector<PowderLine>* lines = nullptr;
+    std::deque<PowderLine>* lines = nullptr;
 
     void take(std::vector<EngineReflection>& shell)
     {

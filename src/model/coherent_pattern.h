@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ struct PowderLine {
 };
 
 struct CoherentPattern {
-    std::vector<PowderLine> lines;  // in order of the primary angle
+    // In order of the primary angle; a deque, so that a caller taking them
+    // one by one from the front frees their memory as it goes.
+    std::deque<PowderLine> lines;
     float max_intensity = 0;
     std::string notes;  // lines for standard error, each ending in a line feed
 };

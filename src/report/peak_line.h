@@ -11,6 +11,8 @@
 // Angles and whole indices of ordinary size are written directly, other
 // values through number_text; the bytes are the same either way.
 std::string peak_line_text(float theta_1, float theta_2, float pi, float h, float k, float l);
+// 2theta in hundredths of a degree, cut down: floor(100 theta 360 / pi).
+double cut_hundredths(float theta, float pi);
 // The same line, every number through number_text.
 std::string peak_line_text_by_number_text(float theta_1, float theta_2, float pi, float h, float k, float l);
 

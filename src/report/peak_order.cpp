@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/number_text.h"
 #include "numeric/rounding.h"
+#include "state/peak_text.h"
 
 namespace {
 
@@ -65,6 +66,16 @@ void report_peak_line(RunState& s, Peak& p)
     // Per cent of the strongest peak, cut down to a whole number.
     const double relative =
         std::floor(static_cast<double>(p.intensity_1) * 100.0 / static_cast<double>(s.max_intensity));
+    if (p.cut_1 >= 0 && relative >= 0 && relative <= INT16_MAX) {
+        // A compact line keeps the per cent, not the text.
+        p.relative = static_cast<int16_t>(relative);
+        print_item(s.console, Dest::Report, peak_line_of(p), Ending::EndOfLine);
+        return;
+    }
+    if (p.cut_1 >= 0) {
+        p.line = peak_line_of(p);
+        p.cut_1 = p.cut_2 = -1;
+    }
     p.line += number_text(static_cast<float>(relative)) + "  ";
     print_item(s.console, Dest::Report, p.line, Ending::EndOfLine);
 }

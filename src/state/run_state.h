@@ -78,6 +78,12 @@ struct Peak {
     float intensity_1 = 0;
     float intensity_2 = 0;
     PeakOrigin origin;
+    // The line in compact form (state/peak_text.h) instead of `line`: both
+    // angles cut to hundredths of a degree (-1: the text is in `line`), the
+    // indices of origin, and the per cent of the strongest peak once
+    // reported (-1 before).
+    int32_t cut_1 = -1, cut_2 = -1;
+    int16_t relative = -1;
 };
 
 constexpr int16_t kMaxPeaks = 89;
