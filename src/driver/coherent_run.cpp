@@ -43,11 +43,19 @@ namespace {
 // "computing 751,228 reflections … 43 %"
 std::string progress_text(int64_t done, int64_t total)
 {
-    std::string count = std::to_string(total);
-    for (size_t at = count.size(); at > 3; at -= 3)
-        count.insert(at - 3, ",");
+    // The digits in groups of three from the right.
+    const std::string digits = std::to_string(total);
+    std::string text = "computing ";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
     const int64_t percent = total > 0 ? done * 100 / total : 0;
-    return "computing " + count + " reflections \u2026 " + std::to_string(percent) + " %";
+    text += " reflections \u2026 ";
+    text += std::to_string(percent);
+    text += " %";
+    return text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -885,7 +886,9 @@ TEST(TerminalOnPty, LongComputationShowsProgressAndEndsAtOnce)
         ASSERT_TRUE(WIFEXITED(child.status));
         EXPECT_EQ(WEXITSTATUS(child.status), c.status);
         child.expect_terminal_restored();
-        EXPECT_NE(child.output.find("computing "), std::string::npos);
+        // About 1e7 reflections, one of each Friedel pair, in groups of three.
+        EXPECT_TRUE(std::regex_search(child.output, std::regex("computing [0-9]{1,2},[0-9]{3},[0-9]{3} reflections")))
+            << child.output;
         expect_report_head(dir);
     }
 }
