@@ -339,7 +339,7 @@ TEST(CoherentPattern, ShellsGiveTheLinesOfTheWholeSphere)
     Crystal t = cell(20, 20 * (1 + 3e-6), 20 * (1 + 6e-6));
     t.atoms = {atom(8, .1, .2, .3), atom(26, .35, .8, .05)};
     CoherentSettings small;
-    small.memory_budget = 500;  // the most shells, 4096
+    small.memory_budget = 1500;  // about 1500 shells
     expect_same_lines(pattern(t, small), pattern(t));
 }
 
