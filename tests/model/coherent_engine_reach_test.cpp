@@ -48,4 +48,34 @@ TEST(CoherentReach, TheDriverRefusesBeforeTheCompositionAndTheOptionIsChecked)
     EXPECT_NE(help.out.find("--two-theta-max DEG"), std::string::npos);
 }
 
+// The refusal counts the crystal computed: a CIF file's oblique cell on its
+// own axes, refused once the wavelength is known and before the cell's
+// prompts; a typed cell once entered, before the composition's.
+TEST(CoherentReach, RefusalCountsTheCrystalComputed)
+{
+    // a b c = 300 400 500, alpha beta gamma = 70 80 100:
+    //   V = abc sqrt(1 - cos^2 70 - cos^2 80 - cos^2 100 + 2 cos 70 cos 80 cos 100) = 5.3736e7,
+    //   N = (4/3) pi (2 / 0.7093)^3 V = 5.046e9; 1e8 reach
+    //   r = (3e8 / (4 pi V))^(1/3) = 0.7632, 2 theta = 2 asin(r 0.7093 / 2) = 31.40 degrees.
+    const std::string cif = "data_oblique\\n_cell_length_a 300\\n_cell_length_b 400\\n_cell_length_c 500\\n"
+                            "_cell_angle_alpha 70\\n_cell_angle_beta 80\\n_cell_angle_gamma 100\\n"
+                            "loop_\\n_atom_site_label\\n_atom_site_fract_x\\n_atom_site_fract_y\\n"
+                            "_atom_site_fract_z\\nC1 0.1 0.2 0.3\\n";
+    const BinaryRun file = run_binary("", {"--cif", "oblique.cif", "--target", "Mo", "--coherent"},
+                                      "printf \"" + cif + "\" > oblique.cif");
+    EXPECT_EQ(file.status, 2);
+    EXPECT_NE(file.err.find("about 5046"), std::string::npos) << file.err;
+    EXPECT_NE(file.err.find("--two-theta-max 31.4"), std::string::npos) << file.err;
+    EXPECT_EQ(file.out.find("lattice angles"), std::string::npos) << file.out;
+
+    // A typed cubic cell of 600 A: N = (4/3) pi (2 / 0.7093)^3 600^3 = 2.028e10,
+    // 1e8 reach 2 theta = 19.60 degrees.
+    const BinaryRun typed = run_binary("\n\n\n600\n\n\n", {"--target", "Mo", "--coherent"});
+    EXPECT_EQ(typed.status, 2);
+    EXPECT_NE(typed.err.find("about 2028"), std::string::npos) << typed.err;
+    EXPECT_NE(typed.err.find("--two-theta-max 19.5"), std::string::npos) << typed.err;
+    EXPECT_NE(typed.out.find("lattice angles"), std::string::npos);
+    EXPECT_EQ(typed.out.find("how many"), std::string::npos) << typed.out;
+}
+
 }  // namespace
