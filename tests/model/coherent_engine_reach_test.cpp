@@ -39,7 +39,7 @@ TEST(CoherentReach, TheDriverRefusesBeforeTheCompositionAndTheOptionIsChecked)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--two-theta-max 23.5"), std::string::npos) << r.err;
     // The composition's prompts were not reached.
-    EXPECT_EQ(r.out.find("how many"), std::string::npos);
+    EXPECT_EQ(r.out.find("number of elements"), std::string::npos);
 
     EXPECT_EQ(run_binary("", {"--two-theta-max", "40"}).status, 2);
     EXPECT_EQ(run_binary("", {"--coherent", "--two-theta-max", "181"}).status, 2);
@@ -75,7 +75,7 @@ TEST(CoherentReach, RefusalCountsTheCrystalComputed)
     EXPECT_NE(typed.err.find("about 2028"), std::string::npos) << typed.err;
     EXPECT_NE(typed.err.find("--two-theta-max 19.5"), std::string::npos) << typed.err;
     EXPECT_NE(typed.out.find("lattice angles"), std::string::npos);
-    EXPECT_EQ(typed.out.find("how many"), std::string::npos) << typed.out;
+    EXPECT_EQ(typed.out.find("number of elements"), std::string::npos) << typed.out;
 }
 
 }  // namespace
