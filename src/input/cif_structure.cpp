@@ -254,6 +254,23 @@ const gemmi::SpaceGroup* space_group_by_name(std::string name, double alpha, dou
             setting = "H";
         name.resize(brace);
     }
+    // A setting letter standing alone after the symbol, as some collections
+    // write it: "R -3 c H" (hexagonal axes), "R 3 R" (rhombohedral), "F d -3 m
+    // Z" and "F d -3 m S" (origin choice 2 and 1). Glide and mirror letters
+    // are lower case, so an upper-case H, R, S or Z there is no part of the
+    // symbol.
+    {
+        const size_t end = name.find_last_not_of(" \t");
+        if (end != std::string::npos && end >= 2 && std::isspace(static_cast<unsigned char>(name[end - 1])) &&
+            name.find(':') == std::string::npos) {
+            const char mark = name[end];
+            const char* as_setting = mark == 'H' ? "H" : mark == 'R' ? "R" : mark == 'S' ? "1" : mark == 'Z' ? "2" : nullptr;
+            if (as_setting) {
+                setting = as_setting;
+                name.resize(end);
+            }
+        }
+    }
     std::string qualifier;
     const size_t colon = name.find(':');
     if (colon != std::string::npos) {
@@ -305,6 +322,26 @@ const gemmi::SpaceGroup* space_group_by_name(std::string name, double alpha, dou
     return nullptr;
 }
 
+// A space-group number 1 to 230 as written, in its standard setting (the
+// rhombohedral groups on the axes the cell angles suggest); nullptr for no
+// number.
+const gemmi::SpaceGroup* space_group_by_number(const std::string& number, double alpha, double gamma)
+{
+    if (number.empty() || number.size() > 3 ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    const int n = std::stoi(number);
+    if (n < 1 || n > 230)
+        return nullptr;
+    const gemmi::SpaceGroup* sg = gemmi::find_spacegroup_by_number(n);
+    if (sg && sg->ext == 'H' && std::abs(alpha - 90) > 1e-3 && std::abs(gamma - 120) > 1e-3) {
+        const std::string rhombohedral = std::string(sg->hm) + ":R";
+        if (const gemmi::SpaceGroup* r = gemmi::find_spacegroup_by_name(rhombohedral))
+            return r;
+    }
+    return sg;
+}
+
 // The operations listed in the file; only without them the space group's
 // Hall symbol, then its Hermann-Mauguin name; with none of them P1.
 Symmetry read_symmetry(cif::Block& block, const FileCell& cell)
@@ -337,12 +374,32 @@ Symmetry read_symmetry(cif::Block& block, const FileCell& cell)
     }
 
     const std::string hm = first_value(block, {"_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M"});
+    const std::string number = first_value(block, {"_space_group_IT_number", "_symmetry_Int_Tables_number"});
     if (!hm.empty()) {
         sym.group = space_group_by_name(hm, cell.alpha, cell.gamma);
-        if (!sym.group)
+        if (!sym.group) {
+            // The name is not one the tables know, but the number is given:
+            // the number's standard setting, said on standard error.
+            if (const gemmi::SpaceGroup* by_number = space_group_by_number(number, cell.alpha, cell.gamma)) {
+                sym.group = by_number;
+                sym.ops = all_operations(sym.group->operations());
+                sym.source = "symmetry from the space-group number " + number + ", taken as " + sym.group->xhm() +
+                             " (" + operations_count(sym.ops.size()) + ")";
+                sym.note = "data_" + block.name + ": space group " + shown(hm) + " is not known: taken as number " +
+                           number + " in its standard setting, " + sym.group->xhm();
+                return sym;
+            }
             throw FileFault("space group " + shown(hm) + " is not known, and no symmetry operations are listed");
+        }
         sym.ops = all_operations(sym.group->operations());
         sym.source = "symmetry from the space-group name " + hm + ", taken as " + sym.group->xhm() + " (" +
+                     operations_count(sym.ops.size()) + ")";
+        return sym;
+    }
+    if (const gemmi::SpaceGroup* by_number = space_group_by_number(number, cell.alpha, cell.gamma)) {
+        sym.group = by_number;
+        sym.ops = all_operations(sym.group->operations());
+        sym.source = "symmetry from the space-group number " + number + ", taken as " + sym.group->xhm() + " (" +
                      operations_count(sym.ops.size()) + ")";
         return sym;
     }
@@ -526,6 +583,22 @@ Species read_species(const std::string& label, const std::string& type, const st
             charge = o.charge;
             from_table = true;
         }
+    // A mixed valence written as a decimal ("Fe2.5+"): the nearest whole
+    // charge, half to even, for the dialogue's electron count (the coherent
+    // model scatters from the neutral atom whatever the charge).
+    if (!from_table && signed_symbol && parsed.charge == 0) {
+        const size_t digits = type.find_first_of("0123456789");
+        const size_t sign = type.find_last_of("+-");
+        if (digits != std::string::npos && sign == type.size() - 1 && digits < sign) {
+            const std::string value = type.substr(digits, sign - digits);
+            char* end = nullptr;
+            const double v = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() + value.size() && v > 0 && v < 10) {
+                charge = static_cast<int>(std::nearbyint(v)) * (type[sign] == '+' ? 1 : -1);
+                parsed.charge = static_cast<signed char>(charge);
+            }
+        }
+    }
     if (!from_table && signed_symbol && parsed.charge == 0)
         throw FileFault("site " + label + ": the charge in " + shown(type) +
                         " is not understood (write it as digit and sign, e.g. O2-)");

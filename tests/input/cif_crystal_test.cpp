@@ -183,6 +183,45 @@ TEST_F(CifCrystal, SpaceGroupNamesAsFilesWriteThem)
         EXPECT_EQ(load.crystal.atoms.size(), c.atoms);
     }
 
+    // Settings written as a letter after the symbol; a name the tables do
+    // not know, or none, with the group's number: its standard setting.
+    // Fd-3m with origin choice 2 (Z) has 8a at (1/8, 1/8, 1/8): 8 atoms; in
+    // origin choice 1 (S) that point is 16c: 16 atoms.
+    struct Tagged {
+        const char* what;
+        const char* tags;
+        const char* cell;
+        const char* site;
+        size_t atoms;
+        const char* note;  // a piece of the note it gives, or nullptr for none
+    } tagged[] = {
+        {"R -3 c H", "_symmetry_space_group_name_H-M 'R -3 c H'\n",
+         "_cell_length_a 4.76\n_cell_length_b 4.76\n_cell_length_c 13\n_cell_angle_gamma 120\n", "0.11 0.23 0.37", 36,
+         nullptr},
+        {"F d -3 m Z", "_symmetry_space_group_name_H-M 'F d -3 m Z'\n", "_cell_length_a 8\n_cell_length_b 8\n_cell_length_c 8\n",
+         "0.125 0.125 0.125", 8, nullptr},
+        {"F d -3 m S", "_symmetry_space_group_name_H-M 'F d -3 m S'\n", "_cell_length_a 8\n_cell_length_b 8\n_cell_length_c 8\n",
+         "0.125 0.125 0.125", 16, nullptr},
+        {"unknown name, number 225",
+         "_symmetry_space_group_name_H-M 'F m 3 m (no. 225)'\n_symmetry_Int_Tables_number 225\n",
+         "_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n", "0.11 0.23 0.37", 192,
+         "taken as number 225 in its standard setting"},
+        {"number 62 alone", "_space_group_IT_number 62\n", "_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n",
+         "0.11 0.23 0.37", 8, nullptr},
+    };
+    for (const Tagged& c : tagged) {
+        SCOPED_TRACE(c.what);
+        const std::string text = std::string("data_x\n") + c.cell + c.tags +
+                                 "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                 "_atom_site_fract_z\nC1 " + c.site + "\n";
+        const CifLoad load = load_coherent(write_cif("tagged", text));
+        EXPECT_EQ(load.crystal.atoms.size(), c.atoms);
+        if (c.note) {
+            EXPECT_TRUE(has_note(load, c.note));
+        }
+        EXPECT_FALSE(has_note(load, "taken as P 1"));
+    }
+
     // Neither operations nor a name: P 1, with a note.
     const CifLoad bare = load_coherent(write_cif("bare", "data_bare\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n"
                                                          "loop_\n_atom_site_label\n_atom_site_fract_x\n"

@@ -222,6 +222,24 @@ TEST_F(CifFile, RhombohedralAxesBecomeTheTripleHexagonalCell)
     expect_atoms(st.elements[0], {{0, 0, 0}, {third, two_thirds, two_thirds}, {two_thirds, third, third}});
 }
 
+// A mixed valence written as a decimal charge: the nearest whole charge,
+// half to even, for the electron count (Fe2.5+ as Fe2+, 24 electrons;
+// Mn3.5+ as Mn4+, 21).
+TEST_F(CifFile, DecimalChargesGiveTheNearestWholeCharge)
+{
+    const std::string path = write_cif("mixed", "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+                                                "_space_group_name_H-M_alt 'P 1'\nloop_\n_atom_site_label\n"
+                                                "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                                "_atom_site_fract_z\nFe1 Fe2.5+ 0 0 0\nMn1 Mn3.5+ 0.5 0.5 0.5\n");
+    const CifLoad load = load_cif_structure(path);
+    ASSERT_TRUE(load.ok) << load.error;
+    ASSERT_EQ(load.structure.elements.size(), 2u);
+    EXPECT_EQ(load.structure.elements[0].name, "Fe2+");
+    EXPECT_EQ(load.structure.elements[0].electrons, 24);
+    EXPECT_EQ(load.structure.elements[1].name, "Mn4+");
+    EXPECT_EQ(load.structure.elements[1].electrons, 21);
+}
+
 TEST_F(CifFile, SameElementInTwoChargeStatesIsTwoElements)
 {
     const std::string path = write_cif("mixed_valence", R"(data_x
