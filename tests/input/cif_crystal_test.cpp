@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "model/coherent.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -71,24 +72,14 @@ bool has_note(const CifLoad& load, const std::string& piece)
 
 class CifCrystal : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "xrdtrace-cifc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     std::string write_cif(const std::string& name, const std::string& text) const
     {
-        const fs::path p = dir / (name + ".cif");
+        const std::string p = folder.file(name + ".cif");
         std::ofstream(p) << text;
-        return p.string();
+        return p;
     }
-    fs::path dir;
+    TempFolder folder{"xrdtrace-cifc"};
+    const fs::path dir = folder.path;
 };
 
 TEST_F(CifCrystal, CoordinatesToFourDecimalsGiveTheRightAtomCount)

@@ -28,6 +28,8 @@
 #include <vector>
 #include <stdlib.h>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,24 +46,14 @@ CifStructure load_ok(const std::string& path)
 // Each test writes its CIF texts into a folder of its own, removed after it.
 class CifFile : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "xrdtrace-cif-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     std::string write_cif(const std::string& name, const std::string& text) const
     {
-        const fs::path p = dir / (name + ".cif");
+        const std::string p = folder.file(name + ".cif");
         std::ofstream(p) << text;
-        return p.string();
+        return p;
     }
-    fs::path dir;
+    TempFolder folder{"xrdtrace-cif"};
+    const fs::path dir = folder.path;
 };
 
 struct Atom {
