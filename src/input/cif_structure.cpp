@@ -993,19 +993,156 @@ CellSetting default_model_setting(const FileCell& cell, const std::string& file_
                     " in every labelling of its axes, and computes wrongly; --coherent computes it from the cell itself");
 }
 
+bool starts_with_word(std::string_view text, size_t at, std::string_view word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i])
+            return false;
+    return true;
+}
+
+// Comments out the loop that starts at byte `at` (its tags, then its values,
+// text fields whole, up to the next tag, loop, block or frame) when it is
+// none of the loops this program reads. Returns the loop's first tag, or
+// empty when the loop is needed (or is not found there).
+std::string comment_out_loop(std::string& text, size_t at)
+{
+    if (!starts_with_word(text, at, "loop_"))
+        return "";
+    size_t pos = at + 5;
+    std::vector<std::string> tags;
+    size_t end = text.size();
+    bool in_values = false;
+    while (pos < text.size()) {
+        const size_t line_end = std::min(text.find('\n', pos), text.size());
+        const size_t first = text.find_first_not_of(" \t\r", pos);
+        if (first < line_end) {
+            const char c = text[first];
+            if (c == ';' && first == pos) {
+                // A text field runs to the next line that starts with ';'.
+                size_t close = text.find("\n;", line_end);
+                pos = close == std::string::npos ? text.size() : std::min(text.find('\n', close + 2), text.size());
+                in_values = true;
+                continue;
+            }
+            if (c == '_' && in_values) {
+                end = pos;
+                break;
+            }
+            if (c == '_') {
+                const size_t tag_end = std::min(text.find_first_of(" \t\r\n", first), line_end);
+                tags.push_back(text.substr(first, tag_end - first));
+                if (tag_end < line_end && text.find_first_not_of(" \t\r", tag_end) < line_end)
+                    in_values = true;  // values on the tag's own line
+            } else if (c != '#') {
+                if (starts_with_word(text, first, "loop_") || starts_with_word(text, first, "data_") ||
+                    starts_with_word(text, first, "save_") || starts_with_word(text, first, "global_")) {
+                    end = pos;
+                    break;
+                }
+                in_values = true;
+            }
+        }
+        pos = line_end + 1;
+    }
+    if (tags.empty())
+        return "";
+    for (const std::string& tag : tags)
+        for (const char* needed : {"_atom_site", "_atom_type", "_symmetry", "_space_group", "_cell", "_chemical_formula"})
+            if (starts_with_word(lower(tag), 0, needed))
+                return "";
+    // Every line of the loop becomes a comment; the line count stays.
+    std::string out = "#";
+    for (size_t i = at; i < end; ++i) {
+        out += text[i];
+        if (text[i] == '\n' && i + 1 < end)
+            out += '#';
+    }
+    text.replace(at, end - at, out);
+    return tags.front();
+}
+
+// The document as gemmi reads it, mended where real files commonly break
+// the grammar, each mend said in a note: a byte-order mark is dropped, a text
+// field left open at the end is closed, and a loop whose values do not fill
+// its rows is left out when it is none of the loops read here. Tags and block
+// names given twice are allowed (the first is used; see duplicate_note).
+cif::Document read_document(std::string text, const std::string& path, std::vector<std::string>& notes)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+    for (int mends = 0;; ++mends) {
+        try {
+            cif::Document doc;
+            cif::pegtl::memory_input<> in(text, path);
+            cif::parse_input(doc, in);
+            cif::check_for_missing_values(doc);
+            return doc;
+        } catch (const cif::pegtl::parse_error& e) {
+            if (mends >= 100 || e.positions().empty())
+                throw;
+            const std::string_view message = e.message();
+            const cif::pegtl::position& where = e.positions().front();
+            if (message == "unterminated text field") {
+                text += "\n;\n";
+                notes.push_back(path + ": a text field is not closed before the end of the file: closed there");
+                continue;
+            }
+            if (message == "Wrong number of values in the loop") {
+                const std::string tag = comment_out_loop(text, where.byte);
+                if (!tag.empty()) {
+                    notes.push_back(path + ":" + std::to_string(where.line) + ": the loop of " + tag +
+                                    " has a wrong number of values: left out");
+                    continue;
+                }
+            }
+            throw;
+        }
+    }
+}
+
+// Tags the block gives more than once, said in one note; the first value is
+// the one read.
+std::string duplicate_note(const cif::Block& block)
+{
+    std::map<std::string, int> seen;
+    std::vector<std::string> twice;
+    auto count = [&](const std::string& tag) {
+        if (++seen[lower(tag)] == 2)
+            twice.push_back(tag);
+    };
+    for (const cif::Item& item : block.items) {
+        if (item.type == cif::ItemType::Pair)
+            count(item.pair[0]);
+        else if (item.type == cif::ItemType::Loop)
+            for (const std::string& tag : item.loop.tags)
+                count(tag);
+    }
+    if (twice.empty())
+        return "";
+    std::string list;
+    for (const std::string& tag : twice)
+        list += (list.empty() ? "" : ", ") + tag;
+    return "data_" + block.name + ": given more than once, the first value is used: " + list;
+}
+
 CifLoad read_structure(const std::string& path, const CifRequest& request)
 {
     CifLoad load;
     const CifText text = read_cif_text(path, request.waiting);
     if (!text.ok)
         throw FileFault(text.error);
-    cif::Document doc = cif::read_memory(text.text.data(), text.text.size(), path.c_str());
+    cif::Document doc = read_document(text.text, path, load.notes);
     std::string block_note;
     cif::Block* block = block_with_sites(doc, request.block, block_note);
     if (!block)
         throw FileFault("holds no data block");
     if (!block_note.empty())
         load.notes.push_back(block_note);
+    if (const std::string twice = duplicate_note(*block); !twice.empty())
+        load.notes.push_back(twice);
     if (!block->find_values("_atom_site_fract_x"))
         throw FileFault(block->find_values("_atom_site_label") ? "the atom sites give no fractional coordinates"
                                                                : "no atom sites");
