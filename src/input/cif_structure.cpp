@@ -573,10 +573,22 @@ Species read_species(const std::string& label, const std::string& type, const st
         signed char charge = 0;
     } parsed;
     gemmi::split_element_and_charge(type, &parsed);
+    // A type symbol that names no element, or one that the formula does not
+    // hold ("OH" is not holmium, "Ow" the oxygen of water), is read as a
+    // label is, without a charge.
+    bool as_label = false;
+    if (parsed.element == gemmi::El::X || (!formula.empty() && !in_formula(formula, parsed.element.name()))) {
+        const std::string element = element_of_label(type, formula);
+        if (!element.empty() && element != parsed.element.name()) {
+            parsed.element = gemmi::Element(element);
+            parsed.charge = 0;
+            as_label = true;
+        }
+    }
     if (parsed.element == gemmi::El::X)
         throw FileFault("site " + label + ": no element recognised in " + shown(type));
     int charge = parsed.charge;
-    const bool signed_symbol = type.find_first_of("+-") != std::string::npos;
+    const bool signed_symbol = !as_label && type.find_first_of("+-") != std::string::npos;
     bool from_table = false;
     for (const OxidationNumber& o : oxidation)
         if (same_symbol(o.symbol, type)) {
@@ -586,17 +598,20 @@ Species read_species(const std::string& label, const std::string& type, const st
     // A mixed valence written as a decimal ("Fe2.5+"): the nearest whole
     // charge, half to even, for the dialogue's electron count (the coherent
     // model scatters from the neutral atom whatever the charge).
+    // The sign may also stand before the number ("Fe+3", "O-2").
     if (!from_table && signed_symbol && parsed.charge == 0) {
         const size_t digits = type.find_first_of("0123456789");
         const size_t sign = type.find_last_of("+-");
-        if (digits != std::string::npos && sign == type.size() - 1 && digits < sign) {
-            const std::string value = type.substr(digits, sign - digits);
-            char* end = nullptr;
-            const double v = std::strtod(value.c_str(), &end);
-            if (end == value.c_str() + value.size() && v > 0 && v < 10) {
-                charge = static_cast<int>(std::nearbyint(v)) * (type[sign] == '+' ? 1 : -1);
-                parsed.charge = static_cast<signed char>(charge);
-            }
+        std::string value;
+        if (digits != std::string::npos && sign == type.size() - 1 && digits < sign)
+            value = type.substr(digits, sign - digits);
+        else if (digits != std::string::npos && sign + 1 == digits && type.find_first_of("+-") == sign)
+            value = type.substr(digits);
+        char* end = nullptr;
+        const double v = value.empty() ? 0 : std::strtod(value.c_str(), &end);
+        if (!value.empty() && end == value.c_str() + value.size() && v > 0 && v < 10) {
+            charge = static_cast<int>(std::nearbyint(v)) * (type[sign] == '+' ? 1 : -1);
+            parsed.charge = static_cast<signed char>(charge);
         }
     }
     if (!from_table && signed_symbol && parsed.charge == 0)

@@ -214,22 +214,38 @@ TEST_F(CifFile, RhombohedralAxesBecomeTheTripleHexagonalCell)
     expect_atoms(st.elements[0], {{0, 0, 0}, {third, two_thirds, two_thirds}, {two_thirds, third, third}});
 }
 
-// A mixed valence written as a decimal charge: the nearest whole charge,
-// half to even, for the electron count (Fe2.5+ as Fe2+, 24 electrons;
-// Mn3.5+ as Mn4+, 21).
-TEST_F(CifFile, DecimalChargesGiveTheNearestWholeCharge)
+// Type symbols as real files write them, and the electron count each gives
+// the dialogue: a mixed valence as a decimal takes the nearest whole charge,
+// half to even (Fe2.5+ as Fe2+, Mn3.5+ as Mn4+); the sign may stand before
+// the number; a symbol that names no element of the formula is read as a
+// label is, without a charge ("Ow" and "OH-" the oxygen of water and
+// hydroxyl, "HO" its hydrogen, unless the formula holds holmium).
+TEST_F(CifFile, TypeSymbolsAsFilesWriteThem)
 {
-    const std::string path = write_cif("mixed", "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
-                                                "_space_group_name_H-M_alt 'P 1'\nloop_\n_atom_site_label\n"
-                                                "_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
-                                                "_atom_site_fract_z\nFe1 Fe2.5+ 0 0 0\nMn1 Mn3.5+ 0.5 0.5 0.5\n");
-    const CifLoad load = load_cif_structure(path);
-    ASSERT_TRUE(load.ok) << load.error;
-    ASSERT_EQ(load.structure.elements.size(), 2u);
-    EXPECT_EQ(load.structure.elements[0].name, "Fe2+");
-    EXPECT_EQ(load.structure.elements[0].electrons, 24);
-    EXPECT_EQ(load.structure.elements[1].name, "Mn4+");
-    EXPECT_EQ(load.structure.elements[1].electrons, 21);
+    struct Case {
+        const char* type;
+        const char* formula;
+        const char* name;
+        int electrons;
+    } cases[] = {
+        {"Fe2.5+", "Fe3 O4", "Fe2+", 24}, {"Mn3.5+", "Mn O2", "Mn4+", 21}, {"Fe+3", "Fe2 O3", "Fe3+", 23},
+        {"O-2", "Fe2 O3", "O2-", 10},     {"Ow", "H2 O", "O", 8},          {"OH-", "Mg H2 O2", "O", 8},
+        {"HO", "Mg H2 O2", "H", 1},       {"HO", "Ho2 O3", "Ho", 67},      {"Si4+", "Si O2", "Si4+", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " in " + c.formula);
+        const std::string path = write_cif("types", std::string("data_x\n_chemical_formula_sum '") + c.formula +
+                                                        "'\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+                                                        "_space_group_name_H-M_alt 'P 1'\nloop_\n_atom_site_label\n"
+                                                        "_atom_site_type_symbol\n_atom_site_fract_x\n"
+                                                        "_atom_site_fract_y\n_atom_site_fract_z\nX1 " +
+                                                        c.type + " 0 0 0\n");
+        const CifLoad load = load_cif_structure(path);
+        ASSERT_TRUE(load.ok) << load.error;
+        ASSERT_EQ(load.structure.elements.size(), 1u);
+        EXPECT_EQ(load.structure.elements[0].name, c.name);
+        EXPECT_EQ(load.structure.elements[0].electrons, c.electrons);
+    }
 }
 
 TEST_F(CifFile, SameElementInTwoChargeStatesIsTwoElements)
@@ -427,7 +443,7 @@ TEST_F(CifFile, RefusesWhatTheDialogueCannotTakeWithOneLineNamingTheFile)
         {"long_number_op", with_symmetry("_space_group_symop_operation_xyz 'x+2147483647,y,z'\n"),
          "is not understood"},
         {"unknown_element", with_sites(kSiteLoop + "Qq1 0 0 0\n"), "site Qq1: no element recognised in 'Qq1'"},
-        {"unreadable_charge", with_sites(typed_sites + "O1 O-2 0 0 0\n"), "the charge in 'O-2' is not understood"},
+        {"unreadable_charge", with_sites(typed_sites + "O1 O2+- 0 0 0\n"), "the charge in 'O2+-' is not understood"},
         {"half_oxidation",
          with_sites("loop_\n_atom_type_symbol\n_atom_type_oxidation_number\nFe 2.5\n" + typed_sites + "Fe1 Fe 0 0 0\n"),
          "oxidation number '2.5' of atom type 'Fe'"},
