@@ -94,7 +94,7 @@ const char* usage_text()
            "                up to 4096 atoms with occupancies and displacements. Use it\n"
            "                for compounds: the default model sums each element apart, so\n"
            "                for NaCl it gives (111) 100 and (200) 50, the coherent model\n"
-           "                (200) 100, (111) 18\n"
+           "                (200) 100, (111) 8\n"
            "  --dispersion  with --coherent: add the anomalous terms f' + i f'' at the\n"
            "                primary wavelength\n"
            "  --no-thermal  with --coherent: leave out the displacement factors of a CIF\n"

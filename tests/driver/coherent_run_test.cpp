@@ -3,6 +3,8 @@
 // model's peaks are.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -170,3 +172,37 @@ TEST(CoherentRun, DisplacementAndDispersionOptions)
 }
 
 }  // namespace
+
+namespace {
+
+// The relative intensity of the line at about this 2 theta in a peak file.
+int relative_at(const std::string& csv, double two_theta)
+{
+    for (const std::string& line : lines_of(csv)) {
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        if (std::abs(std::stod(line) - two_theta) < 0.01)
+            return std::stoi(line.substr(line.rfind(',') + 1));
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The rock salt example of the README and --help, in Cu radiation. By hand
+// with neutral IT92 atoms: F(111) = 4 (f_Cl - f_Na) at s = 0.154, F(200) =
+// 4 (f_Cl + f_Na) at s = 0.177; with multiplicities 8 and 6 and LP 16.4 and
+// 12.0, I(111) / I(200) = 0.08. The default model, which sums each element
+// apart, gives (111) 100 and (002) 50.
+TEST(CoherentRun, TheRockSaltExampleOfTheHelpIsWhatBothModelsGive)
+{
+    const BinaryRun coherent = run_binary("", {"--coherent", "--cif", cif("rocksalt"), "--target", "Cu", "--peaks", "p.csv"});
+    const BinaryRun plain = run_binary("", {"--cif", cif("rocksalt"), "--target", "Cu", "--peaks", "p.csv"});
+    ASSERT_EQ(coherent.status, 0) << coherent.err;
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string c = read_file(coherent.dir / "p.csv"), p = read_file(plain.dir / "p.csv");
+    EXPECT_EQ(relative_at(c, 27.37), 8);
+    EXPECT_EQ(relative_at(c, 31.70), 100);
+    EXPECT_EQ(relative_at(p, 27.37), 100);
+    EXPECT_EQ(relative_at(p, 31.70), 50);
+}
