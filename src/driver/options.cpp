@@ -107,7 +107,7 @@ const char* usage_line()
            "       xrdtrace --measured FILE [--bank N] --cif FILE [--cif FILE ...] [--rank]\n"
            "                [--background N] [--overall-b] [--roughness]\n"
            "                [--fit-report FILE.json] [--fit-xy FILE] [--figure FILE]\n"
-           "                [radiation and profile options]\n"
+           "                [--dispersion] [--no-thermal] [radiation and profile options]\n"
            "       xrdtrace --batch LIST --out DIR [--hdf5 FILE] [--shard K/N] [options]\n";
 }
 
@@ -124,7 +124,7 @@ const char* usage_text()
            "       xrdtrace --measured FILE [--bank N] --cif FILE [--cif FILE ...] [--rank]\n"
            "                [--background N] [--overall-b] [--roughness]\n"
            "                [--fit-report FILE.json] [--fit-xy FILE] [--figure FILE]\n"
-           "                [radiation and profile options]\n"
+           "                [--dispersion] [--no-thermal] [radiation and profile options]\n"
            "       xrdtrace --batch LIST --out DIR [--hdf5 FILE] [--shard K/N] [options]\n"
            "\n"
            "Simulates an X-ray powder diffraction pattern: choose the tube target, enter\n"
@@ -188,9 +188,10 @@ const char* usage_text()
            "                (11 for Na+, 17 for Cl-), not the screen's hint (Na+=10).\n"
            "                In the peak browser, i shows the families and factors of the\n"
            "                line shown\n"
-           "  --dispersion  with --coherent: add the anomalous terms f' + i f'' at the\n"
-           "                primary wavelength\n"
-           "  --no-thermal  with --coherent: leave out the displacement factors of a CIF\n"
+           "  --dispersion  with --coherent or --measured: add the anomalous terms\n"
+           "                f' + i f'' at the primary wavelength\n"
+           "  --no-thermal  with --coherent or --measured: leave out the displacement\n"
+           "                factors of a CIF\n"
            "  --block NAME  with --cif: read the data block NAME (default: the first\n"
            "                block with atom sites)\n"
            "  --two-theta-max DEG\n"
@@ -352,9 +353,11 @@ ParsedOptions parse_options(int argc, const char* const* argv)
         r.error = "option --graphics takes auto, sixel, kitty, braille or ascii, not '" + r.options.graphics + "'";
     else if (!r.options.target.empty() && !r.options.wavelengths.empty())
         r.error = "options --target and --wavelengths both answer the target menu: give one";
-    else if ((r.options.dispersion || r.options.no_thermal) && !r.options.coherent)
+    // A fit against a measured pattern computes its structures by the
+    // coherent model: the model's options belong to it as well.
+    else if ((r.options.dispersion || r.options.no_thermal) && !r.options.coherent && r.options.measured_path.empty())
         r.error = std::string("option ") + (r.options.dispersion ? "--dispersion" : "--no-thermal") +
-                  " belongs to the coherent model: add --coherent";
+                  " belongs to the coherent model: add --coherent (or --measured FILE)";
     else if (!r.options.batch.empty())
         r.error = batch_option_error(r.options);
     else if (!r.options.out_dir.empty() || !r.options.hdf5_path.empty() || !r.options.shard.empty())

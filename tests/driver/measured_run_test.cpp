@@ -87,13 +87,15 @@ TEST(MeasuredRun, TheLaB6StandardFittedWithItsStructure)
 }
 
 // The pattern of one project structure, written by the program itself with
-// counting noise.
-std::vector<std::pair<double, double>> written_pattern(const std::string& cif, const std::string& seed)
+// counting noise, and with the coherent model's options `model`.
+std::vector<std::pair<double, double>> written_pattern(const std::string& cif, const std::string& seed,
+                                                       const std::vector<std::string>& model = {})
 {
     std::vector<std::string> args = {"--cif", std::string(XRD_TEST_DATA "/cif/") + cif, "--target", "Cu",
                                      "--coherent", "--pattern", "p.xy", "--range", "20:100:0.02"};
     if (!seed.empty())  // no seed: no noise
         args.insert(args.end(), {"--noise", seed});
+    args.insert(args.end(), model.begin(), model.end());
     const BinaryRun r = run_binary("", args);
     EXPECT_EQ(r.status, 0) << r.err;
     std::istringstream in(read_file(r.dir / "p.xy"));
@@ -221,6 +223,45 @@ TEST(MeasuredRun, ASurfaceRoughnessIsRecoveredWhenAsked)
     const BinaryRun alone = run_binary("", {"--roughness"});
     EXPECT_EQ(alone.status, 2);
     EXPECT_NE(alone.err.find("--roughness belongs to the fit of a measured pattern"), std::string::npos) << alone.err;
+}
+
+// The coherent model's own options apply to the structures of a fit with no
+// --coherent: a noise-free pattern written with f' + i f'' (strontium and
+// titanium scatter anomalously in copper radiation) or without the
+// displacement factors (magnesium's U_iso) is held by the fit given the same
+// option, and left far worse by the fit without it.
+TEST(MeasuredRun, TheCoherentModelsOptionsApplyWithoutCoherent)
+{
+    const struct Case {
+        const char* cif;
+        const char* option;
+    } cases[] = {{"perovskite.cif", "--dispersion"}, {"magnesium_hcp.cif", "--no-thermal"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string data;
+        char row[80];
+        for (const auto& [t, v] : written_pattern(c.cif, "", {c.option})) {
+            std::snprintf(row, sizeof row, "%.4f %.3f\n", t, 50 + 5e-4 * v);
+            data += row;
+        }
+        const std::string write = "printf '%s' '" + data + "' > m.xy";
+        std::vector<std::string> fit = {"--measured", "m.xy", "--cif", std::string(XRD_TEST_DATA "/cif/") + c.cif,
+                                        "--target", "Cu", "--fit-report", "f.json"};
+        const BinaryRun without = run_binary("", fit, write);
+        fit.push_back(c.option);
+        const BinaryRun with = run_binary("", fit, write);
+        ASSERT_EQ(with.status, 0) << with.err;
+        ASSERT_EQ(without.status, 0) << without.err;
+        const double rwp_with = json_number(read_file(with.dir / "f.json"), "Rwp");
+        const double rwp_without = json_number(read_file(without.dir / "f.json"), "Rwp");
+        EXPECT_LT(rwp_with, 0.2 * rwp_without) << with.err << without.err;
+    }
+    // Elsewhere they still ask for the coherent model.
+    const BinaryRun alone = run_binary("", {"--dispersion"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_NE(alone.err.find("--dispersion belongs to the coherent model: add --coherent (or --measured FILE)"),
+              std::string::npos)
+        << alone.err;
 }
 
 // Twelve points cannot fix a scale, six background terms, zero,
