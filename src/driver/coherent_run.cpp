@@ -29,10 +29,7 @@ Crystal crystal_from_dialogue(const RunState& s)
     return c;
 }
 
-namespace {
-
-// "computing 751,228 reflections … 43 %"
-std::string progress_text(int64_t done, int64_t total)
+std::string reflection_progress_text(int64_t done, int64_t total)
 {
     // The digits in groups of three from the right.
     const std::string digits = std::to_string(total);
@@ -49,13 +46,11 @@ std::string progress_text(int64_t done, int64_t total)
     return text;
 }
 
-}  // namespace
-
 EngineProgress progress_on(Platform& platform)
 {
     return [&platform](int64_t done, int64_t total) {
         if (platform_progress_due(platform))
-            platform_progress(platform, progress_text(done, total));
+            platform_progress(platform, reflection_progress_text(done, total));
     };
 }
 

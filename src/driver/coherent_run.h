@@ -3,6 +3,9 @@
 // pattern's lines to the peak table, the screen and the report.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "model/coherent_pattern.h"
 #include "model/crystal.h"
 #include "model/powder_pattern.h"
@@ -39,6 +42,10 @@ Crystal crystal_from_dialogue(const RunState& s);
 
 // The crystal the run computes: the file's, or the dialogue's.
 Crystal crystal_of_run(const RunState& s, const CoherentRun& run);
+
+// "computing 751,228 reflections … 43 %": the line of a long computation of
+// the coherent model, the digits in groups of three.
+std::string reflection_progress_text(int64_t done, int64_t total);
 
 // Progress calls that show "computing N reflections ... P %" on the
 // platform's progress line (and let Ctrl-C or a signal end the run).

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <cstdio>
@@ -18,7 +16,9 @@
 #include "display/fit_overlay.h"
 #include "driver/figure_output.h"
 #include "driver/front_end_choice.h"
+#include "driver/measured_progress.h"
 #include "driver/measured_setup.h"
+#include "driver/stop_deadline.h"
 #include "model/atomic_mass.h"
 #include "model/coherent_pattern.h"
 #include "model/whole_pattern_fit.h"
@@ -41,7 +41,9 @@ double cell_mass(const Crystal& crystal)
     return m;
 }
 
-std::vector<FitPhase> fit_phases(const MeasuredSetup& setup)
+// Each structure's lines by the coherent model; `progress` may stop the
+// computation by throwing.
+std::vector<FitPhase> fit_phases(const MeasuredSetup& setup, const EngineProgress& progress)
 {
     CoherentSettings settings;
     settings.thermal = setup.thermal;
@@ -55,7 +57,7 @@ std::vector<FitPhase> fit_phases(const MeasuredSetup& setup)
         phase.file = st.file;
         phase.block = st.block;
         phase.pattern = compute_coherent_pattern(st.crystal, static_cast<float>(setup.wavelength_1),
-                                                 static_cast<float>(setup.wavelength_2), settings);
+                                                 static_cast<float>(setup.wavelength_2), settings, progress);
         phase.pattern.name = st.name;
         phase.cell = st.crystal.cell;
         phase.formula_mass = cell_mass(st.crystal);
@@ -64,29 +66,13 @@ std::vector<FitPhase> fit_phases(const MeasuredSetup& setup)
     return phases;
 }
 
-// A progress line on a terminal's standard error, at most five times a
-// second once the fit has taken half a second; cleared at the end.
-struct ProgressLine {
-    bool shown = false, terminal = isatty(STDERR_FILENO) != 0;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), next = start;
-
-    void operator()(const FitProgress& p)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (!terminal || now - start < std::chrono::milliseconds(500) || now < next)
-            return;
-        next = now + std::chrono::milliseconds(200);
-        std::fprintf(stderr, "\rxrdtrace: fitting, stage %d of 3, iteration %d, chi^2 %.6g   ", p.stage, p.iteration,
-                     p.chi2);
-        std::fflush(stderr);
-        shown = true;
-    }
-    void clear()
-    {
-        if (shown)
-            std::fprintf(stderr, "\r\033[K");
-    }
-};
+// "fitting, stage 2 of 3, iteration 14, chi^2 18234.5"
+std::string fit_progress_text(const FitProgress& p)
+{
+    char text[120];
+    std::snprintf(text, sizeof text, "fitting, stage %d of 3, iteration %d, chi^2 %.6g", p.stage, p.iteration, p.chi2);
+    return text;
+}
 
 // The refined lines of each phase, for the tick rows: 2 theta of
 // K-alpha-1 from the refined cell, plus the zero shift and the
@@ -241,6 +227,54 @@ int show_overlay(const Options& options, const FitOverlay& overlay, int status)
     return status;
 }
 
+struct Fitted {
+    std::vector<FitPhase> phases;
+    std::vector<FitRankEntry> ranking;
+    FitResult result;
+};
+
+// The structures' lines, then the ranking if asked and the fit, with one
+// progress line on a terminal's standard error for both. False when Ctrl-C
+// or an ending signal stopped either: the outputs are given up and a line
+// says so.
+bool compute_and_fit(MeasuredSetup& setup, Fitted& out)
+{
+    const std::atomic<bool>& cancel = watch_interrupts();
+    ProgressLine line;
+    // Until the outputs are written a signal ends the run, by its own
+    // handling below or else by the deadline's, at most a twentieth of a
+    // second after it is seen.
+    StopDeadline deadline(cancel, "xrdtrace: the run was stopped by a signal: no output written\n");
+    try {
+        out.phases = fit_phases(setup, stoppable_progress(line, cancel));
+    } catch (const StoppedBySignal&) {
+        deadline.finish();
+        line.clear();
+        discard_measured_outputs(setup);
+        print_messages("xrdtrace: the computation of the structures was stopped by a signal: no output written\n");
+        return false;
+    }
+    FitOptions fit = setup.fit;
+    fit.cancel = &cancel;
+    fit.progress = [&line](const FitProgress& p) {
+        if (line.due())
+            line.show(fit_progress_text(p));
+    };
+    const MeasuredPattern& m = setup.measured;
+    if (setup.rank && !cancel.load())
+        out.ranking = rank_phases(m.two_theta, m.counts, m.esd, out.phases, setup.profile, fit);
+    if (!cancel.load())
+        out.result = fit_whole_pattern(m.two_theta, m.counts, m.esd, out.phases, setup.profile, fit);
+    deadline.finish();
+    line.clear();
+    if (cancel.load() || out.result.cancelled) {
+        discard_measured_outputs(setup);
+        print_messages("xrdtrace: the fit was stopped by a signal: no output written\n");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int run_measured_fit(const Options& options)
@@ -256,24 +290,12 @@ int run_measured_fit(const Options& options)
         notes += "xrdtrace: " + note + "\n";
     print_messages(notes);
 
-    const std::atomic<bool>& cancel = watch_interrupts();
-    const std::vector<FitPhase> phases = fit_phases(setup);
-    ProgressLine progress;
-    setup.fit.cancel = &cancel;
-    setup.fit.progress = [&progress](const FitProgress& p) { progress(p); };
-    const MeasuredPattern& m = setup.measured;
-    std::vector<FitRankEntry> ranking;
-    if (setup.rank && !cancel.load())
-        ranking = rank_phases(m.two_theta, m.counts, m.esd, phases, setup.profile, setup.fit);
-    FitResult result;
-    if (!cancel.load())
-        result = fit_whole_pattern(m.two_theta, m.counts, m.esd, phases, setup.profile, setup.fit);
-    progress.clear();
-    if (cancel.load() || result.cancelled) {
-        discard_measured_outputs(setup);
-        print_messages("xrdtrace: the fit was stopped by a signal: no output written\n");
+    Fitted fitted;
+    if (!compute_and_fit(setup, fitted))
         return 1;
-    }
+    const std::vector<FitPhase>& phases = fitted.phases;
+    const FitResult& result = fitted.result;
+    const std::vector<FitRankEntry>& ranking = fitted.ranking;
     // Fewer points than parameters fit nothing: chi^2 / (N - P) has no meaning.
     if (result.points <= result.parameters) {
         discard_measured_outputs(setup);

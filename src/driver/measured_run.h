@@ -9,6 +9,6 @@
 
 // Status 0 when the fit ran to its end, 2 when an option or an input file
 // is refused (one line each, before anything is computed), 1 when an output
-// could not be written or a signal stopped the fit (no output is written
-// then).
+// could not be written or a signal stopped the run, in the computation of
+// the structures or in the fit (no output is written then).
 int run_measured_fit(const Options& options);

@@ -1,5 +1,6 @@
 // Runs of the built program that something outside ends or meets: a signal
-// in a terminal and in a scripted run, a second run in the same folder, a
+// in a terminal and in a scripted run, one while a fit against a measured
+// pattern computes its structure, a second run in the same folder, a
 // pipe named as an output file. Each run is a child of the test, followed by
 // its own process id.
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,6 +281,81 @@ TEST(RunEnding, ASignalInAScriptedRunRemovesThePendingFiles)
         EXPECT_EQ(WTERMSIG(run.status), sig);
         EXPECT_EQ(temporaries_in(folder.path), std::vector<std::string>{});
         EXPECT_FALSE(fs::exists(folder.path / "p.csv"));
+    }
+}
+
+// A P1 cell of 40 angstroms with 2048 carbon atoms at seeded random
+// positions: in molybdenum radiation up to 2theta 103 about 1.4e6
+// reflections of 2048 terms each, a second or more of work on four cores.
+void write_large_p1_cif(const fs::path& path)
+{
+    std::ofstream f(path);
+    f << "data_large\n_cell_length_a 40\n_cell_length_b 40\n_cell_length_c 40\n"
+         "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+         "_space_group_name_H-M_alt 'P 1'\nloop_\n_space_group_symop_operation_xyz\nx,y,z\n"
+         "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+    std::mt19937 rng(20261221);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    char line[80];
+    for (int j = 1; j <= 2048; ++j) {
+        const double x = u(rng), y = u(rng), z = u(rng);
+        std::snprintf(line, sizeof line, "C%d %.5f %.5f %.5f\n", j, x, y, z);
+        f << line;
+    }
+}
+
+// A fit against a measured pattern computes its structure's lines first:
+// on a terminal that shows the --coherent run's progress line on standard
+// error, and Ctrl-C or an ending signal ends the run there, before the
+// fit, with status 1: the line cleared, the terminal's modes as they were,
+// no output file and no temporary left.
+TEST(RunEnding, ASignalWhileAFitComputesItsStructureEndsTheRunThere)
+{
+    const struct {
+        const char* what;
+        int sig;  // 0: Ctrl-C typed on the terminal
+    } cases[] = {{"Ctrl-C typed", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder("xrdtrace-fit-signal");
+        write_large_p1_cif(folder.path / "large.cif");
+        {
+            std::ofstream m(folder.path / "m.xy");
+            for (int i = 0; i < 400; ++i)
+                m << 20 + 0.2 * i << ' ' << 100 + i % 7 << '\n';
+        }
+        TerminalRun run(folder.path, {"--measured", "m.xy", "--cif", "large.cif", "--target", "Mo", "--fit-report",
+                                      "f.json", "--fit-xy", "f.xy", "--figure", "f.png"});
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(run.wait_for(" reflections \u2026 ", 20000)) << run.output;
+        EXPECT_EQ(temporaries_in(folder.path).size(), 3u) << "the files are prepared";
+        const auto sent = Clock::now();
+        if (c.sig == 0)
+            run.send("\x03");
+        else
+            kill(run.pid, c.sig);
+        ASSERT_TRUE(run.wait_exit());
+        RecordProperty(std::string("ending_ms_") + c.what,
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count()));
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
+        EXPECT_EQ(WEXITSTATUS(run.status), 1);
+        EXPECT_TRUE(std::regex_search(run.output, std::regex("\rxrdtrace: computing [0-9]\\S* reflections")))
+            << run.output;
+        // Stopped in the computation, not after it: no fit began.
+        EXPECT_EQ(run.output.find("fitting"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("the fit was stopped"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("stopped by a signal: no output written"), std::string::npos) << run.output;
+        // The progress line is taken away before the last words.
+        const size_t last = run.output.rfind(" reflections \u2026 ");
+        EXPECT_EQ(run.output.find("\r\x1b[K", last), run.output.find('\r', last)) << run.output;
+        EXPECT_EQ(temporaries_in(folder.path), std::vector<std::string>{});
+        for (const char* name : {"f.json", "f.xy", "f.png"})
+            EXPECT_FALSE(fs::exists(folder.path / name)) << name;
+        termios t{};
+        ASSERT_EQ(tcgetattr(run.master, &t), 0);
+        EXPECT_TRUE(t.c_lflag & ICANON);
+        EXPECT_TRUE(t.c_lflag & ECHO);
+        EXPECT_TRUE(t.c_lflag & ISIG);
     }
 }
 
