@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -307,4 +308,61 @@ std::vector<double> state_values(const FitModel& model, const FitState& state)
             v.push_back(profile_value(state.profile, p.kind));
     }
     return v;
+}
+
+namespace {
+
+const char* kind_name(FitKind kind)
+{
+    switch (kind) {
+    case FitKind::scale: return "scale";
+    case FitKind::background: return "background T";
+    case FitKind::zero_shift: return "zero";
+    case FitKind::displacement: return "displacement";
+    case FitKind::u: return "U";
+    case FitKind::v: return "V";
+    case FitKind::w: return "W";
+    case FitKind::x: return "X";
+    case FitKind::y: return "Y";
+    case FitKind::asymmetry: return "asymmetry";
+    case FitKind::inverse_size: return "size";
+    case FitKind::strain: return "strain";
+    case FitKind::ka2_ratio: return "K-alpha-2 ratio";
+    case FitKind::cell: return "";
+    case FitKind::overall_b: return "B";
+    case FitKind::roughness_p: return "roughness p";
+    case FitKind::roughness_q: return "roughness q";
+    }
+    return "";
+}
+
+const char* cell_degree_name(CellDegree d)
+{
+    switch (d) {
+    case CellDegree::a_abc:
+    case CellDegree::a_ab:
+    case CellDegree::a: return "a";
+    case CellDegree::b: return "b";
+    case CellDegree::c: return "c";
+    case CellDegree::angle_all:
+    case CellDegree::alpha: return "alpha";
+    case CellDegree::beta: return "beta";
+    case CellDegree::gamma: return "gamma";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string fit_parameter_name(const FitModel& model, const FitParameter& p)
+{
+    std::string name = p.kind == FitKind::cell ? cell_degree_name(static_cast<CellDegree>(p.index)) : kind_name(p.kind);
+    if (p.kind == FitKind::background)
+        name += std::to_string(p.index);
+    if (p.phase >= 0 && model.phases.size() > 1) {
+        const FitPhase& phase = model.phases[static_cast<size_t>(p.phase)];
+        name += " of ";
+        name += phase.pattern.name.empty() ? phase.file : phase.pattern.name;
+    }
+    return name;
 }

@@ -3,6 +3,7 @@
 // pattern of that state on the measured points.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "model/fit_background.h"
@@ -79,3 +80,10 @@ std::vector<double> calculated_pattern(const FitModel& model, const FitState& st
 
 // The parameter values that describe a state (the inverse of fit_state).
 std::vector<double> state_values(const FitModel& model, const FitState& state);
+
+// A parameter's name in the summary: "scale", "background T2", "zero",
+// "displacement", "U" ... "Y", "asymmetry", "size", "strain",
+// "K-alpha-2 ratio", "roughness p", "roughness q", a cell's "a" ... "gamma"
+// and "B"; a phase's own quantities followed by " of " and the phase's name
+// when the fit has several phases.
+std::string fit_parameter_name(const FitModel& model, const FitParameter& parameter);

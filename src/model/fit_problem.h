@@ -62,6 +62,13 @@ struct FitRankEntry {
     CrystalCell cell;
 };
 
+// Two refined parameters, named as the summary names them, and the
+// correlation coefficient of their estimates.
+struct FitCorrelation {
+    std::string first, second;
+    double r = 0;
+};
+
 struct FitResult {
     // Agreement over the points with esd > 0, as fractions.
     double rwp = 0, rp = 0, rexp = 0, gof = 0, chi2 = 0;
@@ -77,6 +84,10 @@ struct FitResult {
     std::vector<FitPhaseResult> phases;
     bool roughness_refined = false;
     SurfaceRoughness roughness, roughness_esd;
+    // The pairs of parameters correlated by more than 0.9 either way,
+    // strongest first (whatever the esds' scale: chi^2 near 0 makes every
+    // esd small, not the estimates independent).
+    std::vector<FitCorrelation> correlations;
     // The fitted curves at every measured point (esd <= 0 included).
     std::vector<double> two_theta, observed, calculated, background_curve;
 };

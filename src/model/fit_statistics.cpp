@@ -1,5 +1,6 @@
 #include "model/fit_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 Agreement agreement(const std::vector<double>& observed, const std::vector<double>& calculated,
@@ -42,4 +43,26 @@ std::vector<double> weight_fractions(const std::vector<double>& scales, const st
         if (zmv[p] > 0)
             w[p] = scales[p] * zmv[p] / sum;
     return w;
+}
+
+std::vector<FitCorrelation> strong_correlations(const std::vector<double>& covariance,
+                                                const std::vector<std::string>& names,
+                                                const std::vector<int>& family, double threshold)
+{
+    const size_t n = names.size();
+    std::vector<FitCorrelation> out;
+    if (covariance.size() != n * n || family.size() != n)
+        return out;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            const double cii = covariance[i * n + i], cjj = covariance[j * n + j];
+            if (!(cii > 0) || !(cjj > 0) || (family[i] != 0 && family[i] == family[j]))
+                continue;
+            const double r = covariance[i * n + j] / std::sqrt(cii * cjj);
+            if (std::fabs(r) > threshold)
+                out.push_back({names[i], names[j], std::clamp(r, -1.0, 1.0)});
+        }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const FitCorrelation& x, const FitCorrelation& y) { return std::fabs(x.r) > std::fabs(y.r); });
+    return out;
 }

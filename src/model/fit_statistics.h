@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
+
+#include "model/fit_problem.h"
 
 struct Agreement {
     double rwp = 0, rp = 0, rexp = 0, gof = 0, chi2 = 0;
@@ -19,3 +22,12 @@ Agreement agreement(const std::vector<double>& observed, const std::vector<doubl
 // Hill & Howard (1987), J. Appl. Cryst. 20, 467: W_p = S_p (ZMV)_p /
 // sum_i S_i (ZMV)_i. A phase with zmv 0 gets 0 and takes no part.
 std::vector<double> weight_fractions(const std::vector<double>& scales, const std::vector<double>& zmv);
+
+// r_ij = C_ij / sqrt(C_ii C_jj) of every pair i < j of the n x n covariance
+// C (row by row) whose |r| exceeds `threshold`, named by `names`, largest
+// |r| first. A parameter with C_ii <= 0 (held, or not determined) takes no
+// part, nor does a pair of one family (the same `family` other than 0: the
+// terms of a background, whose correlations come with the basis).
+std::vector<FitCorrelation> strong_correlations(const std::vector<double>& covariance,
+                                                const std::vector<std::string>& names,
+                                                const std::vector<int>& family, double threshold);

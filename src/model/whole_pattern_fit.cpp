@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "model/fit_model.h"
@@ -25,6 +26,10 @@ std::string short_number(double x)
 
 // Scales, background, zero and cells first; then the widths; then the rest.
 constexpr int kLastStage = 3;
+// Solves of one stage with another set of parameters held on their bounds.
+constexpr int kBoundRounds = 3;
+// The correlations the summary names.
+constexpr double kStrongCorrelation = 0.9;
 
 bool is_cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
@@ -169,11 +174,52 @@ struct StageOutcome {
     int iterations = 0;
 };
 
+// The cost (half chi^2) at v as it stands; infinite where it cannot be
+// evaluated.
+double cost_at(ceres::Problem& problem)
+{
+    double cost = 0;
+    if (!problem.Evaluate(ceres::Problem::EvaluateOptions(), &cost, nullptr, nullptr, nullptr))
+        return std::numeric_limits<double>::infinity();
+    return cost;
+}
+
+// The parameters of the stage that sit on a bound with the cost falling
+// beyond it. The solver's steps, projected back onto the bounds, then
+// promise far more than they give, and the trust region shrinks until the
+// change of chi^2 passes for convergence while the other parameters are
+// still far from their minimum (an asymmetry or an X held at 0 stalls the
+// zero, displacement and cell in the valley they share): such a parameter
+// is held on its bound for the solve instead. Whether the cost falls
+// beyond the bound is told by a step of the parameter's own size inwards:
+// the cost rises there. Only the parameters on a bound are looked at: a
+// drawing of the pattern each.
+std::vector<bool> pressed_on_bounds(ceres::Problem& problem, const FitModel& m, std::vector<double>& v, int stage)
+{
+    std::vector<bool> held(v.size(), false);
+    double here = -1;
+    for (size_t j = 0; j < v.size(); ++j) {
+        const FitParameter& q = m.parameters[j];
+        const double near = 1e-12;
+        const bool at_lower = v[j] <= q.lower + near * std::max(1.0, std::fabs(q.lower));
+        const bool at_upper = v[j] >= q.upper - near * std::max(1.0, std::fabs(q.upper));
+        if (q.stage > stage || !(at_lower || at_upper))
+            continue;
+        if (here < 0)
+            here = cost_at(problem);
+        const double kept = v[j];
+        v[j] = std::clamp(kept + (at_lower ? q.step : -q.step), q.lower, q.upper);
+        held[j] = cost_at(problem) > here;
+        v[j] = kept;
+    }
+    return held;
+}
+
 StageOutcome solve_stage(ceres::Problem& problem, const FitModel& m, std::vector<double>& v, int stage,
-                         int offset, const FitOptions& options)
+                         const std::vector<bool>& held, int offset, const FitOptions& options)
 {
     for (size_t j = 0; j < v.size(); ++j) {
-        if (m.parameters[j].stage > stage)
+        if (m.parameters[j].stage > stage || held[j])
             problem.SetParameterBlockConstant(&v[j]);
         else
             problem.SetParameterBlockVariable(&v[j]);
@@ -204,26 +250,78 @@ StageOutcome solve_stage(ceres::Problem& problem, const FitModel& m, std::vector
     return out;
 }
 
-// Esd of every parameter: sqrt of the diagonal of (J^T J)^-1 chi^2/(N-P).
-std::vector<double> parameter_esds(ceres::Problem& problem, std::vector<double>& v, double scale)
+// The covariance (J^T W J)^-1 of every parameter, row by row (unscaled);
+// empty when it cannot be computed.
+std::vector<double> parameter_covariance(ceres::Problem& problem, std::vector<double>& v)
 {
-    std::vector<double> esd(v.size(), 0.0);
     ceres::Covariance::Options co;
     co.algorithm_type = ceres::DENSE_SVD;
     co.null_space_rank = -1;
     co.num_threads = 1;
     ceres::Covariance covariance(co);
     std::vector<std::pair<const double*, const double*>> blocks;
-    for (double& x : v)
-        blocks.emplace_back(&x, &x);
-    if (!covariance.Compute(blocks, &problem))
-        return esd;
-    for (size_t j = 0; j < v.size(); ++j) {
-        double c = 0;
-        if (covariance.GetCovarianceBlock(&v[j], &v[j], &c) && c > 0)
-            esd[j] = std::sqrt(c * scale);
+    std::vector<const double*> parameters;
+    for (size_t i = 0; i < v.size(); ++i) {
+        parameters.push_back(&v[i]);
+        for (size_t j = i; j < v.size(); ++j)
+            blocks.emplace_back(&v[i], &v[j]);
     }
+    std::vector<double> c(v.size() * v.size(), 0.0);
+    if (!covariance.Compute(blocks, &problem) || !covariance.GetCovarianceMatrix(parameters, c.data()))
+        return {};
+    return c;
+}
+
+// Esd of every parameter: sqrt of the diagonal of the covariance times
+// chi^2/(N-P); 0 where it is not positive.
+std::vector<double> parameter_esds(const std::vector<double>& covariance, size_t n, double scale)
+{
+    std::vector<double> esd(n, 0.0);
+    for (size_t j = 0; j < n && covariance.size() == n * n; ++j)
+        if (const double c = covariance[j * n + j]; c > 0)
+            esd[j] = std::sqrt(c * scale);
     return esd;
+}
+
+// Every stage in turn, each solved with the parameters pressed on their
+// bounds held there, and again while the solve leaves another set so (one
+// that reached a bound, or one that the others now draw back inside); then
+// every parameter variable again, as the covariance is to see them.
+// Returns the iterations in all; `last` is the last solve's.
+int solve_stages(ceres::Problem& problem, const FitModel& m, std::vector<double>& v, const FitOptions& options,
+                 StageOutcome& last)
+{
+    last.summary.termination_type = ceres::NO_CONVERGENCE;  // when no stage runs
+    int iterations = 0;
+    for (int stage = 1; stage <= kLastStage; ++stage) {
+        std::vector<bool> held;
+        for (int round = 0; round < kBoundRounds; ++round) {
+            if (is_cancelled(options.cancel) || iterations >= options.max_iterations)
+                break;
+            std::vector<bool> pressed = pressed_on_bounds(problem, m, v, stage);
+            if (round > 0 && pressed == held)
+                break;
+            held = std::move(pressed);
+            last = solve_stage(problem, m, v, stage, held, iterations, options);
+            iterations += last.iterations;
+        }
+    }
+    for (double& x : v)
+        problem.SetParameterBlockVariable(&x);
+    return iterations;
+}
+
+// The pairs correlated above kStrongCorrelation, by the summary's names;
+// the background's terms among themselves left out.
+std::vector<FitCorrelation> named_correlations(const FitModel& m, const std::vector<double>& covariance)
+{
+    std::vector<std::string> names;
+    std::vector<int> family;
+    for (const FitParameter& q : m.parameters) {
+        names.push_back(fit_parameter_name(m, q));
+        family.push_back(q.kind == FitKind::background ? 1 : 0);
+    }
+    return strong_correlations(covariance, names, family, kStrongCorrelation);
 }
 
 }  // namespace
@@ -246,19 +344,16 @@ FitResult fit_whole_pattern(const std::vector<double>& two_theta, const std::vec
             problem.SetParameterUpperBound(&v[j], 0, m.parameters[j].upper);
     }
     StageOutcome last;
-    last.summary.termination_type = ceres::NO_CONVERGENCE;  // when no stage runs
-    int iterations = 0;
-    for (int stage = 1; stage <= kLastStage; ++stage)
-        if (!is_cancelled(options.cancel) && iterations < options.max_iterations) {
-            last = solve_stage(problem, m, v, stage, iterations, options);
-            iterations += last.iterations;
-        }
+    const int iterations = solve_stages(problem, m, v, options, last);
     for (size_t j = 0; j < v.size(); ++j)
         v[j] = std::clamp(v[j], m.parameters[j].lower, m.parameters[j].upper);
     FitResult r = fit_result(m, v, std::vector<double>(v.size(), 0.0), two_theta, counts);
     const double dof = r.points - r.parameters;
-    if (!is_cancelled(options.cancel) && dof > 0)
-        r = fit_result(m, v, parameter_esds(problem, v, r.chi2 / dof), two_theta, counts);
+    if (!is_cancelled(options.cancel) && dof > 0) {
+        const std::vector<double> covariance = parameter_covariance(problem, v);
+        r = fit_result(m, v, parameter_esds(covariance, v.size(), r.chi2 / dof), two_theta, counts);
+        r.correlations = named_correlations(m, covariance);
+    }
     r.iterations = iterations;
     r.cancelled = is_cancelled(options.cancel);
     r.converged = !r.cancelled && last.summary.termination_type == ceres::CONVERGENCE;

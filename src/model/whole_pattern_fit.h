@@ -14,8 +14,11 @@
 // refines in three stages: scales, background, zero and cells; then also
 // U V W X Y and the asymmetry; then everything asked. Stops when chi^2
 // changes by less than options.chi2_tolerance (relative) or after
-// options.max_iterations in all, or when *options.cancel turns true. Esds
-// from the covariance (J^T W J)^-1 scaled by chi^2/(N-P). `sampler` draws
+// options.max_iterations in all, or when *options.cancel turns true. A
+// parameter on a bound that chi^2 would cross is held there for a solve,
+// and let go again when it would not (up to three solves a stage). Esds
+// from the covariance (J^T W J)^-1 scaled by chi^2/(N-P), and the pairs
+// correlated by more than 0.9 from it. `sampler` draws
 // the lines (the instrument profile's sample_pattern unless a test gives
 // another).
 FitResult fit_whole_pattern(const std::vector<double>& two_theta, const std::vector<double>& counts,

@@ -130,6 +130,16 @@ std::string fit_summary_text(const FitResult& r)
                       r.roughness_esd.p, r.roughness.q, r.roughness_esd.q);
         out += line;
     }
+    // Strongly correlated estimates: their esds alone do not say how far
+    // each can go while the others follow. The strongest eight.
+    const size_t shown = std::min<size_t>(r.correlations.size(), 8);
+    for (size_t i = 0; i < shown; ++i) {
+        const FitCorrelation& c = r.correlations[i];
+        std::snprintf(line, sizeof line, "fit: correlation %s / %s %+.3f\n", c.first.c_str(), c.second.c_str(), c.r);
+        out += line;
+    }
+    if (r.correlations.size() > shown)
+        out += "fit: and " + std::to_string(r.correlations.size() - shown) + " more pairs correlated above 0.9\n";
     for (const FitPhaseResult& p : r.phases) {
         const CrystalCell &c = p.cell, &e = p.cell_esd;
         std::snprintf(line, sizeof line,

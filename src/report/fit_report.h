@@ -20,6 +20,7 @@ std::string fit_report_json(const FitResult& result, const std::vector<FitRankEn
 // background; after a header line that names the columns.
 std::string fit_xy_text(const FitResult& result);
 
-// A few lines: the agreement, how the solver stopped, and each phase's
-// scale, weight fraction and cell with esds.
+// A few lines: the agreement, how the solver stopped, the profile, the
+// strongest correlations (eight at most, then how many more), and each
+// phase's scale, weight fraction and cell with esds.
 std::string fit_summary_text(const FitResult& result);

@@ -1,7 +1,7 @@
 // Hand-made phases and seeded synthetic patterns for the whole-pattern fit's
 // tests and benchmark: lines of a cubic or tetragonal cell enumerated from
 // their indices with the closed spacing formulas, a made-up |F|^2, and
-// counts drawn by the instrument profile with Poisson noise.
+// counts drawn by the instrument profile, with Poisson noise or without.
 #pragma once
 
 #include <algorithm>
@@ -72,13 +72,12 @@ struct Synthetic {
     std::vector<double> two_theta, counts, esd;
 };
 
-// Counts = background + sum_p scale_p * sample_pattern(phase_p), drawn as
-// Poisson numbers from a seeded generator; esd = sqrt(counts), 1 for 0.
-inline Synthetic synthetic(const std::vector<std::pair<PowderPattern, double>>& phases,
-                           const InstrumentProfile& profile, double start, double end, double step,
-                           double background, unsigned seed)
+// The expected counts: background (rising by 30 % over the range) + sum_p
+// scale_p * sample_pattern(phase_p), on the grid of s.two_theta (filled).
+inline std::vector<double> expected_counts(Synthetic& s, const std::vector<std::pair<PowderPattern, double>>& phases,
+                                           const InstrumentProfile& profile, double start, double end, double step,
+                                           double background)
 {
-    Synthetic s;
     for (double t = start; t <= end + 1e-9; t += step)
         s.two_theta.push_back(t);
     std::vector<double> mean(s.two_theta.size());
@@ -89,6 +88,28 @@ inline Synthetic synthetic(const std::vector<std::pair<PowderPattern, double>>& 
         for (size_t i = 0; i < mean.size(); ++i)
             mean[i] += scale * c[i];
     }
+    return mean;
+}
+
+// The expected counts themselves, without noise; esd = sqrt(counts).
+inline Synthetic noise_free(const std::vector<std::pair<PowderPattern, double>>& phases,
+                            const InstrumentProfile& profile, double start, double end, double step, double background)
+{
+    Synthetic s;
+    s.counts = expected_counts(s, phases, profile, start, end, step, background);
+    for (double m : s.counts)
+        s.esd.push_back(std::sqrt(m));
+    return s;
+}
+
+// The expected counts drawn as Poisson numbers from a seeded generator;
+// esd = sqrt(counts), 1 for 0.
+inline Synthetic synthetic(const std::vector<std::pair<PowderPattern, double>>& phases,
+                           const InstrumentProfile& profile, double start, double end, double step,
+                           double background, unsigned seed)
+{
+    Synthetic s;
+    const std::vector<double> mean = expected_counts(s, phases, profile, start, end, step, background);
     std::mt19937 gen(seed);
     for (double m : mean) {
         std::poisson_distribution<long> draw(m);

@@ -1,10 +1,13 @@
 // The whole-pattern fit's pieces against hand-worked numbers: the
 // reciprocal metric and volume of each kind of cell, the Chebyshev terms,
-// the agreement figures and the Hill-Howard weight fractions.
+// the agreement figures, the Hill-Howard weight fractions and the
+// correlations named from a covariance.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "model/fit_background.h"
 #include "model/fit_cell.h"
@@ -90,6 +93,35 @@ TEST(FitStatistics, WeightFractionsFollowScaleTimesZMV)
     EXPECT_DOUBLE_EQ(w[0], 0.25);
     EXPECT_DOUBLE_EQ(w[1], 0.75);
     EXPECT_EQ(w[2], 0.0);
+}
+
+// r = C_ij / sqrt(C_ii C_jj): zero and displacement with variances 4 and 9
+// and covariance -5.7 give -5.7 / 6 = -0.95; zero and the first background
+// term 1.84 / 2 = 0.92; the two background terms (0.99) are one family and
+// left out, a held parameter (variance 0) takes no part, and 0.3 / 3 = 0.1
+// is below the threshold.
+TEST(FitStatistics, StrongCorrelationsNamedStrongestFirst)
+{
+    const std::vector<std::string> names = {"zero", "displacement", "background T0", "background T1", "held"};
+    const std::vector<int> family = {0, 0, 1, 1, 0};
+    // clang-format off
+    const std::vector<double> c = {
+        4.0,  -5.7, 1.84, 0.0,  0.0,
+        -5.7, 9.0,  0.3,  0.0,  0.0,
+        1.84, 0.3,  1.0,  0.99, 0.5,
+        0.0,  0.0,  0.99, 1.0,  0.0,
+        0.0,  0.0,  0.5,  0.0,  0.0,
+    };
+    // clang-format on
+    const std::vector<FitCorrelation> r = strong_correlations(c, names, family, 0.9);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].first, "zero");
+    EXPECT_EQ(r[0].second, "displacement");
+    EXPECT_NEAR(r[0].r, -0.95, 1e-12);
+    EXPECT_EQ(r[1].second, "background T0");
+    EXPECT_NEAR(r[1].r, 0.92, 1e-12);
+    // A covariance of the wrong size names nothing.
+    EXPECT_TRUE(strong_correlations({1.0}, names, family, 0.9).empty());
 }
 
 TEST(FitStart, DenseSolveWithPivoting)

@@ -1,11 +1,15 @@
 // The whole-pattern fit against synthetic patterns drawn by the instrument
 // profile from hand-made phases with known parameters and seeded Poisson
 // noise: it must find them again within their esds, from a start 1 % off
-// in the cell and 0.1 degrees off in the zero.
+// in the cell and 0.1 degrees off in the zero; and from a noise-free one,
+// the zero, displacement and cell that drew it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "model/fit_cell.h"
 #include "model/whole_pattern_fit.h"
@@ -148,6 +152,42 @@ TEST(WholePatternFit, RecoversSizeStrainOverallBAndTheKAlpha2Ratio)
     expect_within(1.0 / r.profile.size_nm, r.profile_esd.size_nm, 1.0 / 60, "1/size");
     EXPECT_EQ(r.profile.x, truth.x);
     EXPECT_NEAR(r.rwp / r.rexp, 1.0, 0.05);
+}
+
+// A noise-free pattern with a zero shift of 0.15 degrees and a specimen
+// displacement of 0.28 mm (at the default radius of 240 mm, a shift of
+// -0.134 cos theta degrees) and no axial asymmetry, fitted from zero 0,
+// displacement 0 and the asymmetry's start of 0.01 over 20-100 degrees:
+// the asymmetry goes to its bound of 0 early, and the zero, displacement
+// and cell, nearly one shift together over this range (1, cos theta and
+// tan theta), must still reach the values that drew the pattern rather
+// than stall on the way with the zero and cell making up for the
+// displacement. The three are named as correlated, each pair positively:
+// a larger zero moves every line up as a smaller displacement or a smaller
+// cell would.
+TEST(WholePatternFit, FindsZeroDisplacementAndCellOfANoiseFreePatternWithABoundReached)
+{
+    const double a = 5.431;
+    InstrumentProfile truth;  // the laboratory defaults: no asymmetry, X 0
+    truth.zero_shift = 0.15, truth.displacement_mm = 0.28;
+    const PowderPattern lines = tetragonal_lines(a, a, 155, 0.02, "cubic");
+    const Synthetic data = noise_free({{lines, 0.05}}, truth, 20, 100, 0.01, 100);
+    FitPhase phase{"", "", lines, cell_of(a, a), 0};
+    const FitResult r = fit_whole_pattern(data.two_theta, data.counts, data.esd, {phase}, InstrumentProfile{});
+    ASSERT_EQ(r.phases.size(), 1u);
+    EXPECT_NEAR(r.profile.zero_shift, 0.15, 0.003);
+    EXPECT_NEAR(r.profile.displacement_mm, 0.28, 0.006);
+    EXPECT_NEAR(r.phases[0].cell.a, a, 5e-5);
+    EXPECT_LT(r.profile.s_over_l, 1e-3);
+    EXPECT_LT(r.rwp, 0.002) << r.stop_reason;
+    for (const auto& [first, second] : {std::pair<std::string, std::string>{"zero", "displacement"},
+                                        {"zero", "a"},
+                                        {"displacement", "a"}}) {
+        const auto named = std::find_if(r.correlations.begin(), r.correlations.end(),
+                                        [&](const FitCorrelation& c) { return c.first == first && c.second == second; });
+        ASSERT_NE(named, r.correlations.end()) << first << " / " << second;
+        EXPECT_GT(named->r, 0.9) << first << " / " << second;
+    }
 }
 
 TEST(WholePatternFit, RanksTheRightPhaseFirst)

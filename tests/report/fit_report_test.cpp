@@ -1,6 +1,7 @@
 // The fit's JSON report carries exactly the agreed keys, in fractions, with
 // the ranking best first; the fit-xy columns are 2 theta, observed,
-// calculated, their difference and the background.
+// calculated, their difference and the background; the summary names the
+// strong correlations.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,6 +53,26 @@ TEST(FitReport, JsonHasTheAgreedKeysAndTheRankingBestFirst)
     EXPECT_EQ(json, expected);
     // Without a ranking the key is absent.
     EXPECT_EQ(fit_report_json(small_result()).find("ranking"), std::string::npos);
+}
+
+// The correlations go to the summary, the strongest eight with a count of
+// the rest; the JSON report stays as agreed.
+TEST(FitReport, CorrelationsAreInTheSummaryNotInTheReport)
+{
+    FitResult r = small_result();
+    const std::string json = fit_report_json(r);
+    for (int i = 0; i < 10; ++i)
+        r.correlations.push_back({"zero", "displacement", i == 0 ? 0.9981 : -0.95});
+    EXPECT_EQ(fit_report_json(r), json);
+    const std::string summary = fit_summary_text(r);
+    EXPECT_NE(summary.find("fit: correlation zero / displacement +0.998\n"), std::string::npos) << summary;
+    size_t lines = 0;
+    for (size_t at = summary.find("fit: correlation "); at != std::string::npos;
+         at = summary.find("fit: correlation ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 8u) << summary;
+    EXPECT_NE(summary.find("fit: and 2 more pairs correlated above 0.9\n"), std::string::npos) << summary;
+    EXPECT_EQ(fit_summary_text(small_result()).find("correlat"), std::string::npos);
 }
 
 TEST(FitReport, XyColumnsAreAngleObservedCalculatedDifferenceBackground)
