@@ -40,6 +40,8 @@ bench: build
 	scripts/time-runs $(BUILD)/xrdtrace bench/heavy_triclinic.in
 	@# whole --coherent runs of generated P1 crystals: time, memory, lines
 	scripts/time-coherent-runs $(BUILD)/xrdtrace
+	@# the same runs on one core against the arithmetic floor of the direct sum
+	scripts/time-against-floor $(BUILD)
 	@# 100,000 refused entries at the target menu
 	yes abc | head -n 100000 > $(BUILD)/refusals.in
 	scripts/time-runs $(BUILD)/xrdtrace $(BUILD)/refusals.in 5

@@ -162,7 +162,6 @@ Objection read_block(cif::Block& block, const CifRequest& request, CifLoad& load
         return st.refusal();
     load.structure = std::move(*st);
     load.structure.name = structure_name(block, content->formula);
-    load.structure.block = block.name;
     load.crystal = file_crystal(block, *content, *atoms);
     if (request.coherent)
         load.notes.push_back(displacement_note(block.name, content->sites, request.thermal));

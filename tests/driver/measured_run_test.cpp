@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "support/written_pattern.h"
 
 namespace fs = std::filesystem;
 
@@ -88,26 +89,15 @@ TEST(MeasuredRun, TheLaB6StandardFittedWithItsStructure)
 
 // The pattern of one project structure, written by the program itself with
 // counting noise, and with the coherent model's options `model`.
-std::vector<std::pair<double, double>> written_pattern(const std::string& cif, const std::string& seed,
-                                                       const std::vector<std::string>& model = {})
+PatternPoints written_pattern(const std::string& cif, const std::string& seed,
+                              const std::vector<std::string>& model = {})
 {
     std::vector<std::string> args = {"--cif", std::string(XRD_TEST_DATA "/cif/") + cif, "--target", "Cu",
                                      "--coherent", "--pattern", "p.xy", "--range", "20:100:0.02"};
     if (!seed.empty())  // no seed: no noise
         args.insert(args.end(), {"--noise", seed});
     args.insert(args.end(), model.begin(), model.end());
-    const BinaryRun r = run_binary("", args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::istringstream in(read_file(r.dir / "p.xy"));
-    std::string line;
-    std::vector<std::pair<double, double>> points;
-    while (std::getline(in, line))
-        if (line[0] != '#') {
-            double t = 0, v = 0;
-            std::istringstream(line) >> t >> v;
-            points.emplace_back(t, v);
-        }
-    return points;
+    return pattern_written_by(args);
 }
 
 // counts = 100 + k_si I_si + k_nacl I_nacl, two columns.
@@ -115,13 +105,10 @@ std::string mixture(double k_si, double k_nacl)
 {
     const auto si = written_pattern("silicon.cif", "3"), nacl = written_pattern("rocksalt.cif", "4");
     EXPECT_EQ(si.size(), nacl.size());
-    std::string text = "# silicon and rock salt\n";
-    char line[80];
-    for (size_t i = 0; i < si.size() && i < nacl.size(); ++i) {
-        std::snprintf(line, sizeof line, "%.4f %.3f\n", si[i].first, 100 + k_si * si[i].second + k_nacl * nacl[i].second);
-        text += line;
-    }
-    return text;
+    PatternPoints sum;
+    for (size_t i = 0; i < si.size() && i < nacl.size(); ++i)
+        sum.emplace_back(si[i].first, 100 + k_si * si[i].second + k_nacl * nacl[i].second);
+    return "# silicon and rock salt\n" + measured_text(sum);
 }
 
 // Hill and Howard: W = S Z M V over the sum. Silicon Z M = 8 x 28.085,
@@ -149,20 +136,11 @@ TEST(MeasuredRun, ATwoPhaseMixtureIsRecoveredInWeight)
 // come back.
 TEST(MeasuredRun, TheKAlpha2RatioAndTheSizeAreRefinedWhenAsked)
 {
-    const BinaryRun w = run_binary("", {"--cif", XRD_TEST_DATA "/cif/silicon.cif", "--target", "Cu", "--coherent",
-                                        "--pattern", "p.xy", "--range", "20:100:0.02", "--ka2-ratio", "0.4", "--size",
-                                        "80"});
-    ASSERT_EQ(w.status, 0) << w.err;
-    std::istringstream in(read_file(w.dir / "p.xy"));
-    std::string line, data;
-    char row[80];
-    while (std::getline(in, line))
-        if (line[0] != '#') {
-            double t = 0, v = 0;
-            std::istringstream(line) >> t >> v;
-            std::snprintf(row, sizeof row, "%.4f %.3f\n", t, 50 + 5e-4 * v);
-            data += row;
-        }
+    const PatternPoints drawn =
+        pattern_written_by({"--cif", XRD_TEST_DATA "/cif/silicon.cif", "--target", "Cu", "--coherent", "--pattern",
+                         "p.xy", "--range", "20:100:0.02", "--ka2-ratio", "0.4", "--size", "80"});
+    ASSERT_FALSE(drawn.empty());
+    const std::string data = measured_text(scaled_points(drawn, 50, 5e-4));
     const BinaryRun r = run_binary("", {"--measured", "si.xy", "--cif", XRD_TEST_DATA "/cif/silicon.cif", "--target",
                                         "Cu", "--refine-ka2", "--refine-size"},
                                    "printf '%s' '" + data + "' > si.xy");
@@ -189,14 +167,13 @@ TEST(MeasuredRun, TheKAlpha2RatioAndTheSizeAreRefinedWhenAsked)
 TEST(MeasuredRun, ASurfaceRoughnessIsRecoveredWhenAsked)
 {
     const double p = 0.6, q = 0.4;
-    std::string data;
-    char row[80];
+    PatternPoints rough_points;
     for (const auto& [t, v] : written_pattern("silicon.cif", "")) {
         const double s = std::sin(t * std::numbers::pi / 360);
         const double sr = (p + (1 - p) * std::exp(-q / s)) / (p + (1 - p) * std::exp(-q));
-        std::snprintf(row, sizeof row, "%.4f %.4f\n", t, 50 + 5e-4 * v * sr);
-        data += row;
+        rough_points.emplace_back(t, 50 + 5e-4 * v * sr);
     }
+    const std::string data = measured_text(rough_points, "%.4f %.4f\n");
     const std::string write = "printf '%s' '" + data + "' > si.xy";
     const std::vector<std::string> fit = {"--measured", "si.xy", "--cif", XRD_TEST_DATA "/cif/silicon.cif",
                                           "--target", "Cu", "--fit-report", "f.json"};
@@ -281,13 +258,7 @@ TEST(MeasuredRun, AFitWithFewerPointsThanParametersIsRefused)
 
 TEST(MeasuredRun, RankPutsTheRightPhaseFirst)
 {
-    const auto si = written_pattern("silicon.cif", "5");
-    std::string data;
-    char line[80];
-    for (const auto& [t, v] : si) {
-        std::snprintf(line, sizeof line, "%.4f %.3f\n", t, 50 + 5e-4 * v);
-        data += line;
-    }
+    const std::string data = measured_text(scaled_points(written_pattern("silicon.cif", "5"), 50, 5e-4));
     const BinaryRun r = run_binary("", {"--measured", "si.xy", "--cif", XRD_TEST_DATA "/cif/rocksalt.cif", "--cif",
                                         XRD_TEST_DATA "/cif/silicon.cif", "--cif", XRD_TEST_DATA "/cif/perovskite.cif",
                                         "--target", "Cu", "--rank", "--fit-report", "f.json"},
@@ -308,13 +279,7 @@ TEST(MeasuredRun, RankPutsTheRightPhaseFirst)
 // keys.
 TEST(MeasuredRun, KeysOnTheInputBrowseTheOverlay)
 {
-    const auto si = written_pattern("silicon.cif", "6");
-    std::string data;
-    char line[80];
-    for (const auto& [t, v] : si) {
-        std::snprintf(line, sizeof line, "%.4f %.3f\n", t, 50 + 5e-4 * v);
-        data += line;
-    }
+    const std::string data = measured_text(scaled_points(written_pattern("silicon.cif", "6"), 50, 5e-4));
     const BinaryRun r = run_binary("><", {"--measured", "si.xy", "--cif", XRD_TEST_DATA "/cif/silicon.cif", "--target",
                                           "Cu", "--fit-report", "f.json"},
                                    "printf '%s' '" + data + "' > si.xy");

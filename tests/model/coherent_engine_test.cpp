@@ -15,27 +15,13 @@
 
 #include "model/coherent_engine.h"
 #include "model/coherent_engine_kernel.h"
+#include "support/engine_fixtures.h"
 
 namespace {
 
 using Hkl = std::tuple<int, int, int>;
 
 constexpr double kTwoPi = 6.283185307179586476925;
-
-// G* of a cell (lengths in angstroms, angles in degrees) from the inverse of
-// the direct metric G.
-std::array<double, 6> reciprocal_metric(double a, double b, double c, double alpha, double beta, double gamma)
-{
-    const double ca = std::cos(alpha * M_PI / 180), cb = std::cos(beta * M_PI / 180), cg = std::cos(gamma * M_PI / 180);
-    const double g[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
-    const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) - g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
-                       g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
-    auto cof = [&](int i, int j) {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-        return (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
-    };
-    return {cof(0, 0), cof(1, 1), cof(2, 2), cof(0, 1), cof(0, 2), cof(1, 2)};
-}
 
 EngineInput cell_input(double a, double b, double c, double alpha, double beta, double gamma, double lambda)
 {
@@ -46,17 +32,6 @@ EngineInput cell_input(double a, double b, double c, double alpha, double beta, 
     in.c = c;
     in.inverse_d_max = 2.0 / lambda;
     return in;
-}
-
-ScatteringCurve curve(double scale, double f_prime, double f_double_prime)
-{
-    ScatteringCurve c;
-    c.a = {2.31 * scale, 1.02 * scale, 1.59 * scale, 0.865 * scale};
-    c.b = {20.84, 10.21, 0.57, 51.65};
-    c.c = 0.216 * scale;
-    c.f_prime = f_prime;
-    c.f_double_prime = f_double_prime;
-    return c;
 }
 
 // F(h) over every atom, each term with its own sine and cosine.
@@ -106,14 +81,7 @@ EngineInput low_symmetry_case()
 {
     EngineInput in = cell_input(7.3, 8.1, 6.2, 81.0, 97.5, 104.0, 0.7107);
     in.curves = {curve(1.0, 0.01, 0.002), curve(2.7, -0.3, 0.9), curve(4.1, 0.2, 1.7)};
-    std::mt19937 rng(17);
-    std::uniform_real_distribution<double> pos(0.0, 1.0);
-    for (int j = 0; j < 23; ++j) {
-        Scatterer s;
-        s.curve = j % 3;
-        s.x = pos(rng);
-        s.y = pos(rng);
-        s.z = pos(rng);
+    in.atoms = random_atoms(17, 23, 3, [](int j, Scatterer& s) {
         s.occupancy = j % 5 == 0 ? 0.5 : 1.0;
         if (j % 3 == 1) {
             s.anisotropic = true;
@@ -121,8 +89,7 @@ EngineInput low_symmetry_case()
         } else if (j % 3 == 2) {
             s.b_iso = 0.4 + 0.05 * j;
         }
-        in.atoms.push_back(s);
-    }
+    });
     in.friedel = false;
     return in;
 }
@@ -359,10 +326,8 @@ TEST(CoherentEngine, EveryVectorPathGivesTheSameResultsBitForBit)
     // and on several.
     EngineInput in = low_symmetry_case();
     in.inverse_d_max = 2.0 / 0.45;
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> pos(0.0, 1.0);
-    for (int j = 0; j < 37; ++j)
-        in.atoms.push_back(Scatterer{0, pos(rng), pos(rng), pos(rng), 1.0, j % 2 == 0 ? 0.0 : 0.3, false, {}});
+    const std::vector<Scatterer> more = random_atoms(5, 37, 1, [](int j, Scatterer& s) { s.b_iso = j % 2 == 0 ? 0.0 : 0.3; });
+    in.atoms.insert(in.atoms.end(), more.begin(), more.end());
     in.vector_path = VectorPath::sse2;
     in.threads = 1;
     const std::vector<EngineReflection> reference = compute_reflections(in);

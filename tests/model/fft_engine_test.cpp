@@ -13,36 +13,11 @@
 
 #include "model/coherent_engine.h"
 #include "model/fft_engine.h"
+#include "support/engine_fixtures.h"
 
 namespace {
 
 using Hkl = std::tuple<int, int, int>;
-
-// G* of a cell (angstroms, degrees) as the inverse of the direct metric.
-std::array<double, 6> reciprocal_metric(double a, double b, double c, double alpha, double beta, double gamma)
-{
-    const double ca = std::cos(alpha * M_PI / 180), cb = std::cos(beta * M_PI / 180), cg = std::cos(gamma * M_PI / 180);
-    const double g[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
-    const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) - g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
-                       g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
-    auto cof = [&](int i, int j) {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-        return (g[i1][j1] * g[i2][j2] - g[i1][j2] * g[i2][j1]) / det;
-    };
-    return {cof(0, 0), cof(1, 1), cof(2, 2), cof(0, 1), cof(0, 2), cof(1, 2)};
-}
-
-// A four-Gaussian curve of the usual shape scaled to an element's size.
-ScatteringCurve curve(double scale, double f_prime, double f_double_prime)
-{
-    ScatteringCurve c;
-    c.a = {2.31 * scale, 1.02 * scale, 1.59 * scale, 0.865 * scale};
-    c.b = {20.84, 10.21, 0.57, 51.65};
-    c.c = 0.216 * scale;
-    c.f_prime = f_prime;
-    c.f_double_prime = f_double_prime;
-    return c;
-}
 
 // A triclinic cell of three elements at Cu K-alpha to 180 degrees: isotropic
 // B from 0 up, one anisotropic atom, a half-occupied one; with dispersion
@@ -57,18 +32,10 @@ EngineInput triclinic(bool dispersion)
     in.inverse_d_max = 2.0 / 1.5406;
     const double fp = dispersion ? 1.0 : 0.0;
     in.curves = {curve(1.0, 0.02 * fp, 0.01 * fp), curve(2.7, -0.4 * fp, 1.1 * fp), curve(4.1, -1.2 * fp, 3.6 * fp)};
-    std::mt19937 rng(26);
-    std::uniform_real_distribution<double> pos(0.0, 1.0);
-    for (int j = 0; j < 19; ++j) {
-        Scatterer s;
-        s.curve = j % 3;
-        s.x = pos(rng);
-        s.y = pos(rng);
-        s.z = pos(rng);
+    in.atoms = random_atoms(26, 19, 3, [](int j, Scatterer& s) {
         s.b_iso = 0.3 * j;
         s.occupancy = j == 4 ? 0.5 : 1.0;
-        in.atoms.push_back(s);
-    }
+    });
     // b_ij = 2 pi^2 a*_i a*_j U_ij with U of about 0.02, 0.01, 0.03 A^2.
     Scatterer& aniso = in.atoms[7];
     aniso.anisotropic = true;

@@ -164,37 +164,32 @@ int append_output(char* data, int size, void* priv)
     return 0;
 }
 
-}  // namespace
-
-std::string sixel_image(const ScreenImage& img)
+// The sixel picture of `pixels` (depth bytes each) through a dither of
+// `colours` registers that `prepare` sets up (false: no picture), without
+// diffusion: flat colours, no dithering noise around the lines and text.
+template <class Prepare>
+std::string sixel_picture(unsigned char* pixels, int width, int height, int depth, int colours, Prepare&& prepare)
 {
     std::string out;
-    if (img.width <= 0 || img.height <= 0)
-        return out;
-    // Register 0 black, 1 white; each pixel names its register.
-    std::vector<unsigned char> indices(img.grey.size());
-    for (size_t i = 0; i < img.grey.size(); ++i)
-        indices[i] = img.grey[i] >= 128 ? 1 : 0;
-    unsigned char palette[6] = {0, 0, 0, 255, 255, 255};
     sixel_output_t* output = nullptr;
     sixel_dither_t* dither = nullptr;
     if (SIXEL_FAILED(sixel_output_new(&output, append_output, &out, nullptr)))
         return {};
-    if (SIXEL_FAILED(sixel_dither_new(&dither, 2, nullptr))) {
+    if (SIXEL_FAILED(sixel_dither_new(&dither, colours, nullptr))) {
         sixel_output_unref(output);
         return {};
     }
-    sixel_dither_set_palette(dither, palette);
-    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    sixel_dither_set_diffusion_type(dither, SIXEL_DIFFUSE_NONE);
-    if (SIXEL_FAILED(sixel_encode(indices.data(), img.width, img.height, 1, dither, output)))
+    if (!prepare(dither)) {
         out.clear();
+    } else {
+        sixel_dither_set_diffusion_type(dither, SIXEL_DIFFUSE_NONE);
+        if (SIXEL_FAILED(sixel_encode(pixels, width, height, depth, dither, output)))
+            out.clear();
+    }
     sixel_dither_unref(dither);
     sixel_output_unref(output);
     return out;
 }
-
-namespace {
 
 std::string base64(std::string_view bytes)
 {
@@ -212,38 +207,56 @@ std::string base64(std::string_view bytes)
     return out;
 }
 
+// The kitty graphics escapes that carry `payload` in base64, 4096 digits
+// to a chunk; the first chunk also carries `keys` (each followed by ',').
+std::string kitty_frames(std::string_view payload, const std::string& keys)
+{
+    const std::string data = base64(payload);
+    std::string out;
+    constexpr size_t kChunk = 4096;
+    for (size_t at = 0; at < data.size(); at += kChunk) {
+        const bool last = at + kChunk >= data.size();
+        out += "\x1b_G";
+        if (at == 0)
+            out += keys;
+        out += last ? "m=0;" : "m=1;";
+        out.append(data, at, kChunk);
+        out += "\x1b\\";
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string sixel_image(const ScreenImage& img)
+{
+    if (img.width <= 0 || img.height <= 0)
+        return {};
+    // Register 0 black, 1 white; each pixel names its register.
+    std::vector<unsigned char> indices(img.grey.size());
+    for (size_t i = 0; i < img.grey.size(); ++i)
+        indices[i] = img.grey[i] >= 128 ? 1 : 0;
+    unsigned char palette[6] = {0, 0, 0, 255, 255, 255};
+    return sixel_picture(indices.data(), img.width, img.height, 1, 2, [&](sixel_dither_t* dither) {
+        sixel_dither_set_palette(dither, palette);
+        sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+        return true;
+    });
+}
 
 std::string sixel_colour_image(int width, int height, const std::vector<uint8_t>& rgba)
 {
-    std::string out;
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (width <= 0 || height <= 0 || rgba.size() < n * 4)
-        return out;
+        return {};
     std::vector<unsigned char> rgb(n * 3);
     for (size_t i = 0; i < n; ++i)
         std::copy_n(&rgba[i * 4], 3, &rgb[i * 3]);
-    sixel_output_t* output = nullptr;
-    sixel_dither_t* dither = nullptr;
-    if (SIXEL_FAILED(sixel_output_new(&output, append_output, &out, nullptr)))
-        return {};
     // 16 registers: all that a VT340 (and xterm as one) has by default.
-    if (SIXEL_FAILED(sixel_dither_new(&dither, 16, nullptr))) {
-        sixel_output_unref(output);
-        return {};
-    }
-    if (SIXEL_FAILED(sixel_dither_initialize(dither, rgb.data(), width, height, SIXEL_PIXELFORMAT_RGB888,
-                                             SIXEL_LARGE_AUTO, SIXEL_REP_AUTO, SIXEL_QUALITY_AUTO)))
-        out.clear();
-    else {
-        // Flat colours, no dithering noise around the lines and text.
-        sixel_dither_set_diffusion_type(dither, SIXEL_DIFFUSE_NONE);
-        if (SIXEL_FAILED(sixel_encode(rgb.data(), width, height, 3, dither, output)))
-            out.clear();
-    }
-    sixel_dither_unref(dither);
-    sixel_output_unref(output);
-    return out;
+    return sixel_picture(rgb.data(), width, height, 3, 16, [&](sixel_dither_t* dither) {
+        return !SIXEL_FAILED(sixel_dither_initialize(dither, rgb.data(), width, height, SIXEL_PIXELFORMAT_RGB888,
+                                                     SIXEL_LARGE_AUTO, SIXEL_REP_AUTO, SIXEL_QUALITY_AUTO));
+    });
 }
 
 std::string kitty_colour_image(int width, int height, const std::vector<uint8_t>& rgba, int id)
@@ -256,20 +269,8 @@ std::string kitty_colour_image(int width, int height, const std::vector<uint8_t>
     if (compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size, rgba.data(), static_cast<uLong>(n)) != Z_OK)
         return {};
     packed.resize(packed_size);
-    const std::string data = base64(packed);
-    std::string out;
-    constexpr size_t kChunk = 4096;
-    for (size_t at = 0; at < data.size(); at += kChunk) {
-        const bool last = at + kChunk >= data.size();
-        out += "\x1b_G";
-        if (at == 0)
-            out += "a=T,f=32,o=z,s=" + std::to_string(width) + ",v=" + std::to_string(height) +
-                   ",q=2,C=1,i=" + std::to_string(id) + ",";
-        out += last ? "m=0;" : "m=1;";
-        out.append(data, at, kChunk);
-        out += "\x1b\\";
-    }
-    return out;
+    return kitty_frames(packed, "a=T,f=32,o=z,s=" + std::to_string(width) + ",v=" + std::to_string(height) +
+                                    ",q=2,C=1,i=" + std::to_string(id) + ",");
 }
 
 std::string kitty_image(const ScreenImage& img, int id)
@@ -277,17 +278,5 @@ std::string kitty_image(const ScreenImage& img, int id)
     std::string png;
     if (!encode_png(img, png).empty())
         return {};
-    const std::string data = base64(png);
-    std::string out;
-    constexpr size_t kChunk = 4096;
-    for (size_t at = 0; at < data.size(); at += kChunk) {
-        const bool last = at + kChunk >= data.size();
-        out += "\x1b_G";
-        if (at == 0)
-            out += "a=T,f=100,q=2,C=1,i=" + std::to_string(id) + ",";
-        out += last ? "m=0;" : "m=1;";
-        out.append(data, at, kChunk);
-        out += "\x1b\\";
-    }
-    return out;
+    return kitty_frames(png, "a=T,f=100,q=2,C=1,i=" + std::to_string(id) + ",");
 }
