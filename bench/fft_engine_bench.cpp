@@ -159,7 +159,8 @@ void BM_ProteinByFft(benchmark::State& state)
     run_case(state, in, compute_reflections_by_fft_in_shells);
     const FftSampling s = fft_sampling(in);
     state.counters["grid_MB"] = static_cast<double>(s.grid_bytes) / (1 << 20);
-    state.counters["b_extra"] = s.b_extra;
+    state.counters["b_extra"] = s.levels.empty() ? 0.0 : s.levels[0].b_extra;
+    state.counters["levels"] = static_cast<double>(s.levels.size());
 }
 // Argument: threads (0: the affinity mask's CPUs).
 BENCHMARK(BM_ProteinByFft)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

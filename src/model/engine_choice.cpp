@@ -41,7 +41,9 @@ EngineCost engine_cost(const EngineInput& in)
     // the FFT's sampling from 2^20 grid points.
     const double cores = in.threads > 0 ? in.threads : platform_usable_cores();
     cost.direct_wall = cost.direct_seconds / (cost.direct_terms >= 0x1p25 ? cores : 1.0);
-    const double points = static_cast<double>(s.grid[0]) * s.grid[1] * s.grid[2];
+    const double points = s.levels.empty() ? 0.0
+                                           : static_cast<double>(s.levels[0].grid[0]) * s.levels[0].grid[1] *
+                                                 s.levels[0].grid[2];
     cost.fft_wall = kFftSecondsPerWork * s.work / (points >= 0x1p20 ? cores : 1.0) + kSecondsPerRecord * records;
     if (cost.fft_wall * kFftMargin < cost.direct_wall && cost.fft_bytes <= kMaxFftBytes)
         cost.chosen = CoherentEngine::fft;
