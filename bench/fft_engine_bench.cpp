@@ -138,8 +138,13 @@ void BM_Crossover(benchmark::State& state)
     // The FFT's estimated point updates, to set against atoms x records, and
     // each engine's time per unit of its own work (the per-record cost of
     // model/engine_choice.h taken off first).
-    const double work = fft_sampling(in).work;
+    const FftSampling sampling = fft_sampling(in);
+    const double work = sampling.work;
     state.counters["fft_work"] = work;
+    // Its parts, for fitting the weights of model/fft_sampling.h.
+    state.counters["fft_points"] = sampling.points;
+    state.counters["fft_rows"] = sampling.rows;
+    state.counters["fft_transform"] = sampling.transform;
     const double own = seconds - kSecondsPerRecord * static_cast<double>(records);
     state.counters["ns_per_unit"] =
         1e9 * own / (fft ? work : static_cast<double>(records) * static_cast<double>(in.atoms.size()));

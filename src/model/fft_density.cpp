@@ -320,7 +320,9 @@ void splat_plane(const Atom& atom, const FftLevel& s, int64_t i, int iw, Planes&
     // atom narrower than the cell lies in [shift, shift + 2 N3)).
     const int64_t nlo = static_cast<int64_t>(std::floor((atom.z - atom.reach[2]) * n3)) - 1;
     const int64_t shift = nlo - wrap(nlo, n3);
-    const size_t rows = static_cast<size_t>(jhi - jlo + 1), terms = atom.terms.size(), all = rows * terms;
+    // Rows padded to whole vectors, the padding's results unused.
+    const size_t used = static_cast<size_t>(jhi - jlo + 1), rows = (used + 7) & ~size_t{7};
+    const size_t terms = atom.terms.size(), all = rows * terms;
     p.lo.resize(all);
     p.hi.resize(all);
     p.exponents.resize(2 * all);
@@ -334,8 +336,9 @@ void splat_plane(const Atom& atom, const FftLevel& s, int64_t i, int iw, Planes&
     for (size_t t = 0; t < terms; ++t)
         lane_starts(atom.terms[t], rows, &p.values[2 * t * rows], &p.starts[t * kStart * rows]);
     const size_t plane = static_cast<size_t>(iw) * static_cast<size_t>(n2) * row;
-    for (size_t r = 0; r < rows; ++r) {
-        const size_t base = plane + static_cast<size_t>(wrap(jlo + static_cast<int64_t>(r), n2)) * row;
+    int jw = wrap(jlo, n2);
+    for (size_t r = 0; r < used; ++r, jw = jw + 1 == n2 ? 0 : jw + 1) {
+        const size_t base = plane + static_cast<size_t>(jw) * row;
         for (size_t t = 0; t < terms; ++t) {
             const size_t at = t * rows + r;
             if (!(p.lo[at] <= p.hi[at]))

@@ -89,40 +89,62 @@ struct LevelGrids {
 };
 
 // The transformed grids, read as
-//   F(h) = sum over the levels with R_l^2 >= 1/d^2 of sum_x rho_l(x) e^(+2 pi i h.x) e^(B_extra,l s^2).
+//   F(h) = sum over the levels with R_l^2 >= 1/d^2 of conj X_l(h) e^(B_extra,l s^2),
+// X_l FFTW's sum with e^(-2 pi i h.x) of the level's density (with f'':
+// X = X_real + i X_imaginary), stored for l >= 0, X(-h) = conj X(h).
 struct Transform {
     std::vector<LevelGrids> levels;
-
-    // FFTW's sum with e^(-2 pi i h.x): stored for l >= 0, X(-h) = conj X(h).
-    static std::complex<double> stored(const FftLevel& s, const double* grid, int h, int k, int l)
-    {
-        const bool flip = l < 0;
-        if (flip) {
-            h = -h;
-            k = -k;
-            l = -l;
-        }
-        const size_t half = static_cast<size_t>(s.grid[2]) / 2 + 1;
-        const size_t at = ((static_cast<size_t>(wrap(h, s.grid[0])) * s.grid[1] + wrap(k, s.grid[1])) * half + l) * 2;
-        const std::complex<double> x(grid[at], grid[at + 1]);
-        return flip ? std::conj(x) : x;
-    }
-
-    double f_squared(int h, int k, int l, double q) const
-    {
-        std::complex<double> f;
-        for (const LevelGrids& g : levels) {
-            const FftLevel& s = *g.s;
-            if (!(q <= s.inverse_d * s.inverse_d))
-                continue;
-            std::complex<double> x = std::conj(stored(s, g.real.get(), h, k, l));
-            if (g.imaginary)
-                x += std::complex<double>(0.0, 1.0) * std::conj(stored(s, g.imaginary.get(), h, k, l));
-            f += x * fixed_exp(s.b_extra * q / 4.0);
-        }
-        return std::norm(f);
-    }
 };
+
+// A thread's scratch for reading one run of l.
+struct RunScratch {
+    std::vector<double> q, exponents, factors;
+    std::vector<std::complex<double>> f;
+};
+
+// |F|^2 of every l of one run (h, k, l0 ..), into out[i]; the levels'
+// factors e^(B_extra q / 4) computed together.
+void run_f_squared(const EngineInput& in, const Transform& t, const Segment& seg, RunScratch& w, double* out)
+{
+    const size_t n = static_cast<size_t>(seg.count);
+    w.q.resize(n);
+    w.exponents.resize(n);
+    w.factors.resize(n * t.levels.size());
+    for (size_t i = 0; i < n; ++i)
+        w.q[i] = inverse_d_squared(in.reciprocal_metric, seg.h, seg.k, seg.l0 + static_cast<int>(i));
+    for (size_t v = 0; v < t.levels.size(); ++v) {
+        const double b = t.levels[v].s->b_extra;
+        for (size_t i = 0; i < n; ++i)
+            w.exponents[i] = b * w.q[i] / 4.0;
+        fixed_exp_array(w.exponents.data(), w.factors.data() + v * n, n);
+    }
+    std::vector<std::complex<double>>& f = w.f;
+    f.assign(n, std::complex<double>());
+    for (size_t v = 0; v < t.levels.size(); ++v) {
+        const FftLevel& s = *t.levels[v].s;
+        const double limit = s.inverse_d * s.inverse_d;
+        const size_t half = static_cast<size_t>(s.grid[2]) / 2 + 1;
+        // The rows of (h, k) and of (-h, -k), for l >= 0 and l < 0.
+        const size_t plus = (static_cast<size_t>(wrap(seg.h, s.grid[0])) * s.grid[1] + wrap(seg.k, s.grid[1])) * half;
+        const size_t minus = (static_cast<size_t>(wrap(-seg.h, s.grid[0])) * s.grid[1] + wrap(-seg.k, s.grid[1])) * half;
+        const double* re = t.levels[v].real.get();
+        const double* im = t.levels[v].imaginary.get();
+        for (size_t i = 0; i < n; ++i) {
+            if (!(w.q[i] <= limit))
+                continue;
+            const int l = seg.l0 + static_cast<int>(i);
+            const size_t at = 2 * (l >= 0 ? plus + static_cast<size_t>(l) : minus + static_cast<size_t>(-l));
+            // conj X(h): X(h) itself for l < 0.
+            const double sign = l >= 0 ? -1.0 : 1.0;
+            std::complex<double> x(re[at], sign * re[at + 1]);
+            if (im)
+                x += std::complex<double>(0.0, 1.0) * std::complex<double>(im[at], sign * im[at + 1]);
+            f[i] += x * w.factors[v * n + i];
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        out[i] = std::norm(f[i]);
+}
 
 // Runs job on a helper thread while the calling thread hands progress the
 // count so far every 10 ms, so that an ending (Ctrl-C) is taken at once;
@@ -244,8 +266,10 @@ std::vector<std::vector<Segment>> all_segments(const EngineInput& in, const Refl
 // One run's records into the buckets: systematic absences left out, each
 // family named and counted by the symmetry.
 void segment_records(const EngineInput& in, const ReflectionSymmetry& sym, const Transform& t, const Segment& seg,
-                     LineBuckets& out)
+                     RunScratch& w, std::vector<double>& f_squared, LineBuckets& out)
 {
+    f_squared.resize(static_cast<size_t>(seg.count));
+    run_f_squared(in, t, seg, w, f_squared.data());
     const int h = seg.h, k = seg.k;
     for (int32_t i = 0; i < seg.count; ++i) {
         const int l = seg.l0 + i;
@@ -254,13 +278,12 @@ void segment_records(const EngineInput& in, const ReflectionSymmetry& sym, const
         const ReflectionFamily family = sym.family(h, k, l);
         if (seg.mirror && family.holds_opposite)
             continue;
-        const double q = inverse_d_squared(in.reciprocal_metric, h, k, l);
         EngineReflection r;
         r.h = static_cast<int16_t>(family.name[0]);
         r.k = static_cast<int16_t>(family.name[1]);
         r.l = static_cast<int16_t>(family.name[2]);
-        r.d = 1.0 / std::sqrt(q);
-        r.f_squared = t.f_squared(h, k, l, q);
+        r.d = 1.0 / std::sqrt(w.q[static_cast<size_t>(i)]);
+        r.f_squared = f_squared[static_cast<size_t>(i)];
         r.count = family.size;
         out.add(r);
     }
@@ -298,12 +321,15 @@ void shell_records(const EngineInput& in, const ReflectionSymmetry& sym, const T
         sets.push_back(&b);
     }
     const std::vector<size_t> units = units_of(segments);
+    std::vector<RunScratch> scratch(static_cast<size_t>(threads));
+    std::vector<std::vector<double>> values(static_cast<size_t>(threads));
     in_parallel(units.size() - 1, threads, [&](size_t u, int worker) {
         if (stop.load(std::memory_order_relaxed))
             return;
         int64_t read = 0;
+        const size_t me = static_cast<size_t>(worker);
         for (size_t s = units[u]; s < units[u + 1]; ++s) {
-            segment_records(in, sym, t, segments[s], buckets[static_cast<size_t>(worker)]);
+            segment_records(in, sym, t, segments[s], scratch[me], values[me], buckets[me]);
             read += segments[s].count;
         }
         done += read;
@@ -321,7 +347,8 @@ void compute_reflections_by_fft_in_shells(const EngineInput& in, const EngineShe
         return;
     const FftSampling s = fft_sampling(in);
     const ReflectionSymmetry sym(in.hall_symbol, in.friedel);
-    const std::vector<double> bounds = shell_bounds(in, sym);
+    // One shell's records at a time: the sink takes each once it is whole.
+    const std::vector<double> bounds = shell_bounds(in, sym, 1);
     const int64_t estimate = estimated_reflections(in);
     const int record_threads = thread_count(in, estimate, kThreadedRecords);
     const std::vector<std::vector<Segment>> shells = all_segments(in, sym, bounds, record_threads);

@@ -80,24 +80,28 @@ FftLevel level_at(const EngineInput& in, double r, double sigma, double lowest, 
     s.grid_bytes = densities * int64_t{s.grid[0]} * s.grid[1] * (s.grid[2] / 2 + 1) * 2 *
                    static_cast<int64_t>(sizeof(double));
     const double points = static_cast<double>(s.grid[0]) * s.grid[1] * s.grid[2];
-    s.work = kTransformWork * densities * 0.5 * points * std::log2(points);
+    s.transform = densities * 0.5 * points * std::log2(points);
+    s.work = kTransformWork * s.transform;
     return s;
 }
 
-// A Gaussian's work on a level: its points within the cut,
+// A Gaussian's points on a level within the cut,
 //   (4/3) pi L^(3/2) sqrt(det M) / pi^3 of the cell,
 // and its rows, the area of its shadow on the a-b plane,
-//   L sqrt(M11 M22 - M12^2) / pi of the cell's, M = ((b + B_extra) / 4) G* + beta.
-double term_work(const EngineInput& in, const FftLevel& s, double b, const Sym3& beta)
+//   L sqrt(M11 M22 - M12^2) / pi of the cell's, M = ((b + B_extra) / 4) G* + beta,
+// added to the level's.
+void add_term(const EngineInput& in, FftLevel& s, double b, const Sym3& beta)
 {
     Sym3 m;
     for (size_t i = 0; i < 6; ++i)
         m[i] = (b + s.b_extra) / 4.0 * in.reciprocal_metric[i] + beta[i];
     const double points = static_cast<double>(s.grid[0]) * s.grid[1] * s.grid[2];
     const double l = s.cut_exponent;
-    const double inside = 4.0 / 3.0 * std::pow(l, 1.5) / (kPi * kPi) * std::sqrt(std::max(det3(m), 0.0)) * points;
+    const double inside = 4.0 / 3.0 * l * std::sqrt(l) / (kPi * kPi) * std::sqrt(std::max(det3(m), 0.0)) * points;
     const double rows = l * std::sqrt(std::max(m[0] * m[1] - m[3] * m[3], 0.0)) / kPi * s.grid[0] * s.grid[1];
-    return inside + kRowWork * rows;
+    s.points += inside;
+    s.rows += rows;
+    s.work += inside + kRowWork * rows;
 }
 
 // Calls visit(b, b_low, imaginary, beta) for every term of every sampled atom.
@@ -138,7 +142,7 @@ FftSampling on_ladder(const EngineInput& in, const std::vector<double>& narrowes
     each_term(in, narrowest, [&](double b, double b_low, bool, const Sym3& beta) {
         const size_t l = rung_of(out.rung_inverse_d, b_low);
         for (FftLevel& option : options[l])
-            option.work += term_work(in, option, b, beta);
+            add_term(in, option, b, beta);
     });
     out.rungs.assign(rungs, -1);
     for (size_t l = 0; l < rungs; ++l) {
@@ -150,6 +154,9 @@ FftSampling on_ladder(const EngineInput& in, const std::vector<double>& narrowes
         out.levels.push_back(best);
         out.work += best.work;
         out.grid_bytes += best.grid_bytes;
+        out.points += best.points;
+        out.rows += best.rows;
+        out.transform += best.transform;
     }
     return out;
 }

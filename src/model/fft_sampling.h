@@ -57,7 +57,10 @@ struct FftLevel {
     // Densities on the grid: 1 without an imaginary weight (f'') on the level, 2 with.
     int densities = 1;
     int64_t grid_bytes = 0;  // r2c layout, in place
-    double work = 0;         // as FftSampling::work
+    // Estimated: the Gaussians' points within their cuts and their rows,
+    // N log2 N / 2 of the transforms; work as FftSampling::work.
+    double points = 0, rows = 0, transform = 0;
+    double work = 0;
 };
 
 // The sampling chosen for an input.
@@ -71,6 +74,8 @@ struct FftSampling {
     std::vector<double> rung_inverse_d;
     // The grids of every level, held together.
     int64_t grid_bytes = 0;
+    // The levels' points, rows and transforms together.
+    double points = 0, rows = 0, transform = 0;
     // Estimated work in point updates: each Gaussian's points within its
     // cut and kRowWork for each row of the grid it touches, and
     // kTransformWork x N log2 N / 2 for each level's transform. For
@@ -81,8 +86,8 @@ struct FftSampling {
 
 // Work units of a row (finding its points, starting its recurrence) and
 // of one N log2 N / 2 of a transform, against one point update.
-constexpr double kRowWork = 10.0;
-constexpr double kTransformWork = 0.5;
+constexpr double kRowWork = 20.0;
+constexpr double kTransformWork = 2.0;
 
 // The levels for an input (none when its cell or limit cannot be sampled).
 // On each level, with R = R_l and h_max the largest index along an edge
