@@ -138,8 +138,13 @@ void BM_Crossover(benchmark::State& state)
     // The FFT's estimated point updates, to set against atoms x records, and
     // each engine's time per unit of its own work (the per-record cost of
     // model/engine_choice.h taken off first).
-    const double work = fft_sampling(in).work;
+    const FftSampling sampling = fft_sampling(in);
+    const double work = sampling.work;
     state.counters["fft_work"] = work;
+    // Its parts, for fitting the weights of model/fft_sampling.h.
+    state.counters["fft_points"] = sampling.points;
+    state.counters["fft_rows"] = sampling.rows;
+    state.counters["fft_transform"] = sampling.transform;
     const double own = seconds - kSecondsPerRecord * static_cast<double>(records);
     state.counters["ns_per_unit"] =
         1e9 * own / (fft ? work : static_cast<double>(records) * static_cast<double>(in.atoms.size()));
@@ -159,7 +164,8 @@ void BM_ProteinByFft(benchmark::State& state)
     run_case(state, in, compute_reflections_by_fft_in_shells);
     const FftSampling s = fft_sampling(in);
     state.counters["grid_MB"] = static_cast<double>(s.grid_bytes) / (1 << 20);
-    state.counters["b_extra"] = s.b_extra;
+    state.counters["b_extra"] = s.levels.empty() ? 0.0 : s.levels[0].b_extra;
+    state.counters["levels"] = static_cast<double>(s.levels.size());
 }
 // Argument: threads (0: the affinity mask's CPUs).
 BENCHMARK(BM_ProteinByFft)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -11,6 +11,7 @@
 #include "model/coherent_engine_kernel.h"
 #include "model/coherent_engine_symmetry.h"
 #include "model/fixed_math.h"
+#include "model/reflection_shells.h"
 #include "platform/usable_cores.h"
 
 bool in_line_order(const EngineReflection& a, const EngineReflection& b)
@@ -48,15 +49,8 @@ constexpr size_t kLanes = kEngineLanes;
 constexpr int64_t kUnitTerms = int64_t{1} << 20;
 // Below this many terms one thread does it all.
 constexpr int64_t kThreadedTerms = int64_t{1} << 25;
-// Records per bucket of spacing, each sorted on its own.
-constexpr int64_t kBucketRecords = 2048;
 // Slots of each thread's table of f(s) by s^2 (a power of two).
 constexpr int kCurveSlotBits = 13;
-
-double inverse_d_squared(const std::array<double, 6>& g, int h, int k, int l)
-{
-    return g[0] * h * h + g[1] * k * k + g[2] * l * l + 2.0 * (g[3] * h * k + g[4] * h * l + g[5] * k * l);
-}
 
 // f(s) + f' + i f'' of one curve at s^2 = (sin theta / lambda)^2.
 void curve_value(const ScatteringCurve& c, double s_squared, double& real, double& imaginary)
@@ -67,14 +61,6 @@ void curve_value(const ScatteringCurve& c, double s_squared, double& real, doubl
     real = f + c.f_prime;
     imaginary = c.f_double_prime;
 }
-
-// Consecutive l of one row, all in the shell and the asymmetric unit (or,
-// `mirror`, the opposites of such a run).
-struct Segment {
-    int16_t h = 0, k = 0;
-    int32_t l0 = 0, count = 0;
-    bool mirror = false;
-};
 
 // Atoms of one curve, with or without a displacement, at padded positions
 // [begin, end) of the arrays.
@@ -165,13 +151,10 @@ bool add_group(const EngineInput& in, size_t c, bool displaced, Layout& lay, Pos
 Layout lay_out(const EngineInput& in)
 {
     Layout lay;
-    const double r = in.inverse_d_max;
-    auto bound = [r](double length) {
-        return static_cast<int>(std::min(std::floor(std::fabs(length) * r) + 1.0, double{INT16_MAX}));
-    };
-    lay.hmax = bound(in.a);
-    lay.kmax = bound(in.b);
-    lay.lmax = bound(in.c);
+    const IndexBounds bounds = index_bounds(in);
+    lay.hmax = bounds.hmax;
+    lay.kmax = bounds.kmax;
+    lay.lmax = bounds.lmax;
     Positions at;
     for (size_t c = 0; c < in.curves.size(); ++c) {
         const bool plain = add_group(in, c, false, lay, at);
@@ -194,97 +177,6 @@ Layout lay_out(const EngineInput& in)
     power_table(at.z, lay.occupancy, lay.lmax, lay.padded, lay.z_re, lay.z_im);
     return lay;
 }
-
-// The l of row (h, k) for which q(l) <= limit may hold: the roots of
-//   G*33 l^2 + 2 (G*13 h + G*23 k) l + (G*11 h^2 + G*22 k^2 + 2 G*12 h k) = limit,
-// widened by one; `inner` narrows instead (l certainly inside).
-bool l_range(const std::array<double, 6>& g, int h, int k, double limit, int lmax, bool inner, int& lo, int& hi)
-{
-    const double a = g[2], b = g[4] * h + g[5] * k, c = g[0] * h * h + g[1] * k * k + 2.0 * g[3] * h * k;
-    if (!(a > 0)) {
-        if (inner)
-            return false;
-        lo = -lmax;
-        hi = lmax;
-        return true;
-    }
-    const double disc = b * b - a * (c - limit);
-    if (inner && !(disc > 0))
-        return false;
-    const double root = std::sqrt(std::max(disc, 0.0));
-    const double from = (-b - root) / a, to = (-b + root) / a;
-    if (inner) {
-        lo = static_cast<int>(std::max(std::ceil(from) + 1.0, static_cast<double>(-lmax - 1)));
-        hi = static_cast<int>(std::min(std::floor(to) - 1.0, static_cast<double>(lmax + 1)));
-    } else {
-        lo = static_cast<int>(std::max(std::ceil(from) - 1.0, static_cast<double>(-lmax)));
-        hi = static_cast<int>(std::min(std::floor(to) + 1.0, static_cast<double>(lmax)));
-    }
-    return lo <= hi;
-}
-
-// The runs of one shell (q_low, q_high] of 1/d^2 in the rows of one h.
-void plane_segments(const EngineInput& in, const Layout& lay, const ReflectionSymmetry& sym, int h, double q_low,
-                    double q_high, std::vector<Segment>& out)
-{
-    const auto& g = in.reciprocal_metric;
-    const bool mirror = !in.friedel && !sym.centric();
-    for (int k = -lay.kmax; k <= lay.kmax; ++k) {
-        int lo = 0, hi = 0;
-        if (!l_range(g, h, k, q_high, lay.lmax, false, lo, hi))
-            continue;
-        int skip_lo = 1, skip_hi = 0;
-        if (q_low > 0 && !l_range(g, h, k, q_low, lay.lmax, true, skip_lo, skip_hi)) {
-            skip_lo = 1;
-            skip_hi = 0;
-        }
-        Segment run;
-        auto close = [&] {
-            if (run.count == 0)
-                return;
-            out.push_back(run);
-            if (mirror)
-                out.push_back(Segment{static_cast<int16_t>(-h), static_cast<int16_t>(-k),
-                                      -(run.l0 + run.count - 1), run.count, true});
-            run.count = 0;
-        };
-        for (int l = lo; l <= hi; ++l) {
-            if (l >= skip_lo && l <= skip_hi) {
-                close();
-                l = skip_hi;
-                continue;
-            }
-            const double q = inverse_d_squared(g, h, k, l);
-            if (q > q_low && q <= q_high && sym.in_asymmetric_unit(h, k, l)) {
-                if (run.count == 0) {
-                    run.h = static_cast<int16_t>(h);
-                    run.k = static_cast<int16_t>(k);
-                    run.l0 = l;
-                }
-                ++run.count;
-            } else {
-                close();
-            }
-        }
-        close();
-    }
-}
-
-// The records of one shell in buckets of spacing: bucket b holds the d with
-//   floor((1 / d^2 - q_low) B / (q_high - q_low)) = b  (clamped to [0, B)),
-// a key that never decreases as d decreases, so that the buckets in turn,
-// each sorted, are the shell in line order.
-struct Buckets {
-    double q_low = 0, scale = 0;
-    std::vector<std::vector<EngineReflection>> parts;
-
-    void add(const EngineReflection& r)
-    {
-        const double key = std::floor((1.0 / (r.d * r.d) - q_low) * scale);
-        const double last = static_cast<double>(parts.size() - 1);
-        parts[static_cast<size_t>(std::clamp(key, 0.0, last))].push_back(r);
-    }
-};
 
 // A thread's table of f(s) + f' + i f'' of every curve by s^2: the values
 // depend on s^2 alone, so a cell whose s^2 repeat computes each once.
@@ -312,7 +204,7 @@ struct Workspace {
     std::vector<double> e_re, e_im, ratio;
     std::vector<double> sum_re, sum_im;  // per group, per l of the segment
     CurveTable curves;
-    Buckets found;
+    LineBuckets found;
     VectorPath path = VectorPath::sse2;
 
     Workspace(const EngineInput& in, const Layout& lay, VectorPath vector_path)
@@ -441,26 +333,6 @@ double reciprocal_volume(const std::array<double, 6>& g)
     return det > 0 ? std::sqrt(det) : 0.0;
 }
 
-// The shells' upper bounds in 1/d^2, equal volumes of reciprocal space,
-// few enough records in each to stay within the budget.
-std::vector<double> shell_bounds(const EngineInput& in, const ReflectionSymmetry& sym)
-{
-    const double limit = in.inverse_d_max * in.inverse_d_max;
-    const int64_t budget = in.memory_budget > 0 ? in.memory_budget : kDefaultEngineMemoryBudget;
-    const double per_family = in.friedel ? sym.laue_order() : std::max(1, sym.laue_order() / 2);
-    // Records of the whole sphere, with a margin for the estimate and the
-    // vectors' growth, twice: the next shell's buckets fill while the sink
-    // holds this one.
-    const double records = 4.0 * static_cast<double>(estimated_reflections(in)) / per_family + 1.0;
-    const double shells = std::ceil(records * static_cast<double>(sizeof(EngineReflection)) / static_cast<double>(budget));
-    const int n = static_cast<int>(std::clamp(shells, 1.0, 4096.0));
-    std::vector<double> bounds;
-    for (int i = 1; i < n; ++i)
-        bounds.push_back(limit * std::pow(static_cast<double>(i) / n, 2.0 / 3.0));
-    bounds.push_back(limit);
-    return bounds;
-}
-
 // As many threads as asked for; when not asked, one per core the process
 // may run on for a large case.
 int thread_count(const EngineInput& in, int64_t terms)
@@ -535,34 +407,6 @@ std::vector<Unit> units_of(const std::vector<Segment>& segments, int64_t per_l)
     return units;
 }
 
-// in_line_order where the sort can inline it.
-struct LineOrder {
-    bool operator()(const EngineReflection& a, const EngineReflection& b) const { return in_line_order(a, b); }
-};
-
-// The threads' buckets joined bucket by bucket into `shell` and each
-// sorted, in parallel: the shell in line order, whatever thread computed
-// which record. The buckets keep their memory for the next shell.
-void join_buckets(std::vector<Workspace>& spaces, size_t buckets, int threads, std::vector<EngineReflection>& shell)
-{
-    std::vector<size_t> offsets(buckets + 1, 0);
-    for (size_t b = 0; b < buckets; ++b) {
-        offsets[b + 1] = offsets[b];
-        for (const Workspace& w : spaces)
-            offsets[b + 1] += w.found.parts[b].size();
-    }
-    shell.resize(offsets[buckets]);
-    in_parallel(buckets, threads, [&](size_t b, int) {
-        auto at = shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]);
-        for (Workspace& w : spaces) {
-            std::vector<EngineReflection>& part = w.found.parts[b];
-            at = std::copy(part.begin(), part.end(), at);
-            part.clear();
-        }
-        std::sort(shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]), at, LineOrder{});
-    });
-}
-
 struct Run {
     const EngineInput& in;
     const Layout& lay;
@@ -586,8 +430,8 @@ std::vector<std::vector<Segment>> all_segments(const EngineInput& in, const Layo
     std::vector<std::vector<Segment>> parts(bounds.size() * planes);
     in_parallel(parts.size(), threads, [&](size_t t, int) {
         const size_t i = t / planes, p = t % planes;
-        plane_segments(in, lay, sym, static_cast<int>(p) - lay.hmax, i == 0 ? 0.0 : bounds[i - 1], bounds[i],
-                       parts[t]);
+        plane_segments(in, IndexBounds{lay.hmax, lay.kmax, lay.lmax}, sym, static_cast<int>(p) - lay.hmax,
+                       i == 0 ? 0.0 : bounds[i - 1], bounds[i], parts[t]);
     });
     for (size_t i = 0; i < bounds.size(); ++i)
         for (size_t p = 0; p < planes; ++p) {
@@ -611,11 +455,10 @@ void compute_shell(Run& run, const std::vector<Segment>& segments, double q_low,
     int64_t computed = 0;
     for (const Unit& u : units)
         computed += u.reflections;
-    const size_t buckets = static_cast<size_t>(std::clamp<int64_t>(computed / kBucketRecords, 1, int64_t{1} << 16));
+    std::vector<LineBuckets*> found;
     for (Workspace& w : run.spaces) {
-        w.found.q_low = q_low;
-        w.found.scale = q_high > q_low ? static_cast<double>(buckets) / (q_high - q_low) : 0.0;
-        w.found.parts.resize(buckets);
+        w.found.reset(q_low, q_high, computed);
+        found.push_back(&w.found);
     }
     in_parallel(units.size(), run.threads, [&](size_t u, int worker) {
         for (size_t s = units[u].first; s < units[u].last; ++s)
@@ -625,7 +468,7 @@ void compute_shell(Run& run, const std::vector<Segment>& segments, double q_low,
             run.progress(now, run.total);
     }, previous);
     shell.clear();
-    join_buckets(run.spaces, buckets, run.threads, shell);
+    join_line_buckets(found, run.threads, shell);
 }
 
 }  // namespace

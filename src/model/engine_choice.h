@@ -6,28 +6,27 @@
 //   FFT:    t = c_f x work + c_r x records       (work: FftSampling::work)
 // with records one of each family of equivalents (and Friedel pair), as
 // the engines compute them. On P cores the direct sum divides the whole by
-// P; the FFT divides its sampling and transform, but reads its records on
-// one thread: t_P = c_f x work / P + c_r x records. Measured with bench/fft_engine_bench.cpp
-// (BM_Crossover: one thread, cubic P1 cells of seeded random light atoms,
-// B 1-3 A^2, Mo K-alpha to 180 degrees), seconds direct / FFT:
+// P; the FFT divides its sampling and transforms and, from 2^16
+// reflections, its records: t_P = c_f x work / P + c_r x records / P.
+// Measured with bench/fft_engine_bench.cpp (BM_Crossover: one thread,
+// cubic P1 cells of seeded random light atoms, B 1-3 A^2, Mo K-alpha to 180
+// degrees; load average 6-10 on 15 cores), seconds direct / FFT:
 //   atoms     20 A          30 A          40 A
-//     8    0.10 / 0.09   0.35 / 0.33   0.98 / 0.76
-//    64    0.11 / 0.14   0.37 / 0.40   1.18 / 0.80
-//   256    0.22 / 0.32   0.65 / 0.60   1.52 / 1.08
-//   512    0.31 / 0.53   0.81 / 0.71   1.97 / 1.29
-//  1024    0.53 / 0.80   1.71 / 1.17   3.77 / 1.93
-//  2048    1.26 / 1.69   2.91 / 2.47   6.84 / 2.48
-//  4096    2.44 / 3.57   6.18 / 3.89  11.36 / 3.78
-// c_d 1.0-1.5 ns, c_f 2.4-3.6 ns, c_r 0.2-0.3 us. The FFT is as quick
-// from about 256 atoms in a 30 or 40 A cell (the grid grows with the cell,
-// the direct sum with atoms x cell); in a 20 A cell the direct sum stays
-// quicker up to 4,096 atoms. With the margin below the choice falls on the
-// FFT from about 1,000 atoms at 30 A and 512 at 40 A on one core: every
-// cell of a few hundred atoms or less keeps the direct sum. On 15 cores the
-// FFT's serial 0.2 us per record against the direct sum's 1.2 ns x atoms /
-// 15 moves the crossover above 3,000 atoms whatever the cell: a 40 A cell
-// of 2,048 atoms keeps the direct sum there, a protein-sized P1 cell of
-// 8,000 atoms takes the FFT.
+//     8    0.19 / 0.15   0.61 / 0.69   1.93 / 1.64
+//    64    0.20 / 0.17   0.64 / 0.69   1.97 / 1.68
+//   256    0.25 / 0.18   0.91 / 0.57   2.33 / 1.55
+//   512    0.43 / 0.26   1.27 / 0.80   3.25 / 2.04
+//  1024    0.79 / 0.29   2.22 / 0.94   5.17 / 2.06
+//  2048    1.46 / 0.36   3.79 / 0.96   8.29 / 2.18
+//  4096    2.78 / 0.53   7.46 / 1.09  16.72 / 2.36
+// c_d 1.2-1.8 ns (a fit: 1.23 ns), c_f 1.36 ns (a fit of the FFT's times
+// with c_r at 0.2 us; 6% rms), c_r 0.2-0.5 us. The FFT is as quick from
+// about 64 atoms whatever the cell (each term on the grid its width needs,
+// the grid grows with the cell, the direct sum with atoms x cell). With the
+// margin below the choice falls on the FFT from about 512 atoms at 30 and 40
+// A and 1,024 at 20 A on one core: every cell of a few hundred atoms or
+// less keeps the direct sum's exact results. On many cores both divide
+// their work alike, and the choice is about the same.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +38,7 @@ enum class CoherentEngine { direct_sum, fft };
 // Seconds per atom term of the direct sum (one atom, one record).
 constexpr double kDirectSecondsPerTerm = 1.2e-9;
 // Seconds per unit of FftSampling::work.
-constexpr double kFftSecondsPerWork = 3.0e-9;
+constexpr double kFftSecondsPerWork = 1.4e-9;
 // Seconds per record besides, either engine (symmetry, spacing, records).
 constexpr double kSecondsPerRecord = 0.2e-6;
 

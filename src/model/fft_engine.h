@@ -10,57 +10,31 @@
 // radius where its Gaussians have fallen below a cut, periodic images
 // included. Then
 //   F(h) = (V / N) sum_x rho(x) e^(2 pi i h.x) e^(B_extra s^2),   s = 1 / (2 d).
-// The records are those of compute_reflections_in_shells for the same input.
+// Each term goes on the grid of the level its width needs
+// (model/fft_sampling.h), each level with its own N and B_extra, and F is
+// the sum of the levels read at h. The records are those of
+// compute_reflections_in_shells for the same input.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "model/coherent_engine.h"
-
-// The sampling chosen for an input.
-struct FftSampling {
-    std::array<int, 3> grid{};  // points along a, b, c
-    double b_extra = 0;         // square angstroms
-    // The cut of each Gaussian: points where its exponent exceeds this are
-    // left out (e^(-cut) of its peak).
-    double cut_exponent = 0;
-    // Densities on the grid: 1 without dispersion (f'' = 0), 2 with.
-    int densities = 1;
-    // Bytes of the grids (r2c layout, in place).
-    int64_t grid_bytes = 0;
-    // Estimated work in point updates: each Gaussian's points within the
-    // cut, and N log2 N / 2 for the transform. For choosing between this
-    // engine and the direct sum: on one core this one took about 2.5 ns per
-    // unit of work, the direct sum about 1.6 ns per atom and record, both
-    // about 0.2 us per record besides (bench/fft_engine_bench.cpp).
-    double work = 0;
-};
-
-// The grid, B_extra and cut for an input. With R = inverse_d_max and h_max
-// the largest index along an edge, each edge gets N >= 2 sigma h_max points
-// (as products of 2, 3, 5), so that the nearest alias of any reflection
-// lies at 1/d >= R_a = min (N - h_max) / a >= (2 sigma - 1) R. B_extra makes
-// the alias terms of even the sharpest Gaussian (b_i = 0, the lowest
-// displacement B_low of any atom, in its narrowest direction) fall to
-// eps = 1e-4 of their weight once F is multiplied back:
-//   B_extra = 4 ln(1 / eps) / (R_a^2 - R^2) - B_low,
-// negative when every atom is wide already. The cut leaves out at most eps
-// of a Gaussian's weight after the factor e^(B_extra R^2 / 4):
-//   cut = ln(1 / eps) + max(0, B_extra R^2 / 4) + 2.
-// sigma is the one of 1.25, 1.5, 1.75, 2 that costs least (work below): a
-// coarse grid suits wide atoms (proteins), a fine one sharp atoms.
-FftSampling fft_sampling(const EngineInput& input);
+#include "model/fft_sampling.h"
 
 // compute_reflections_in_shells by FFT: the same records (every reflection
 // other than (0, 0, 0) with 1/d <= inverse_d_max, one of each family of
 // equivalents named and counted by the same symmetry, systematic absences
-// left out), handed over in the same shells of 1/d, from the largest d down,
-// each shell's records within input.memory_budget; the grids take
+// left out), handed over in shells of 1/d, from the largest d down, each
+// shell's records within input.memory_budget (one shell held at a time,
+// so the shells are half as many as the direct engine's); the grids take
 // fft_sampling(input).grid_bytes besides. |F|^2 agrees with the direct sum
-// within about 1e-5 of the strongest (2e-6 for small cells, 1.4e-5 for a
-// protein-sized one, measured). Threads: input.threads, or when 0 the
-// CPUs of the process's affinity mask for a large grid. A displacement
+// within about 2e-5 of the strongest (measured: 1.7e-5 for a 40 A cubic P1
+// cell of 8,192 C, N, O and Fe atoms at Mo K-alpha, 1.8e-5 for a triclinic
+// 30 A one of 2,048 with anisotropic displacements and dispersion). Threads: input.threads, or when 0
+// the CPUs of the process's affinity mask for a large grid (sampling and
+// transform) and for many records (reading them); the results do not
+// depend on them, bit for bit. A displacement
 // negative in some direction widens B_extra by as much; throws
 // std::domain_error when one is beyond -1e4 A^2 (no Gaussian then).
 void compute_reflections_by_fft_in_shells(const EngineInput& input, const EngineShellSink& sink,

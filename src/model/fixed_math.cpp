@@ -31,6 +31,36 @@ double times_power_of_two(double sum, int k)
     return sum * scale;
 }
 
+// ln 2 = kLn2High + kLn2Low, kLn2High with its low 32 bits zero so that
+// k kLn2High is exact for |k| < 2^11.
+constexpr double kInverseLn2 = 1.44269504088896338700e+00;
+constexpr double kLn2High = 6.93147180369123816490e-01;
+constexpr double kLn2Low = 1.90821492927058770002e-10;
+// 1/m! for m <= 13.
+constexpr double kInverseFactorial[14] = {1.0,
+                                          1.0,
+                                          1.0 / 2,
+                                          1.0 / 6,
+                                          1.0 / 24,
+                                          1.0 / 120,
+                                          1.0 / 720,
+                                          1.0 / 5040,
+                                          1.0 / 40320,
+                                          1.0 / 362880,
+                                          1.0 / 3628800,
+                                          1.0 / 39916800,
+                                          1.0 / 479001600,
+                                          1.0 / 6227020800.0};
+
+// e^r = 1 + r + r^2/2! + ... + r^13/13!, by Horner's rule.
+[[gnu::always_inline]] inline double exp_series(double r)
+{
+    double sum = kInverseFactorial[13];
+    for (int m = 12; m >= 0; --m)
+        sum = sum * r + kInverseFactorial[m];
+    return sum;
+}
+
 }  // namespace
 
 double fixed_exp(double x)
@@ -41,31 +71,40 @@ double fixed_exp(double x)
         return std::numeric_limits<double>::infinity();
     if (x < -746.0)
         return 0.0;
-    // ln 2 = kLn2High + kLn2Low, kLn2High with its low 32 bits zero so that
-    // k kLn2High is exact for |k| < 2^11.
-    constexpr double kInverseLn2 = 1.44269504088896338700e+00;
-    constexpr double kLn2High = 6.93147180369123816490e-01;
-    constexpr double kLn2Low = 1.90821492927058770002e-10;
     const double k = nearest_integer(x * kInverseLn2);
     const double r = (x - k * kLn2High) - k * kLn2Low;
-    // 1 + r + r^2/2! + ... + r^13/13!, by Horner's rule.
-    double sum = 1.0 / 6227020800.0;  // 1/13!
-    static constexpr double kInverseFactorial[13] = {1.0,
-                                                     1.0,
-                                                     1.0 / 2,
-                                                     1.0 / 6,
-                                                     1.0 / 24,
-                                                     1.0 / 120,
-                                                     1.0 / 720,
-                                                     1.0 / 5040,
-                                                     1.0 / 40320,
-                                                     1.0 / 362880,
-                                                     1.0 / 3628800,
-                                                     1.0 / 39916800,
-                                                     1.0 / 479001600};
-    for (int m = 12; m >= 0; --m)
-        sum = sum * r + kInverseFactorial[m];
-    return times_power_of_two(sum, static_cast<int>(k));
+    return times_power_of_two(exp_series(r), static_cast<int>(k));
+}
+
+// The branch-free body for |x| <= 700: nearest_integer by the shift (|v| <
+// 2^51), 2^k built from its bits (k + 1023 in [13, 2033]), as in fixed_exp;
+// any other x afterwards by fixed_exp itself.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void fixed_exp_array(const double* x, double* y, size_t n)
+{
+    constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52
+    int outside = 0;
+    for (size_t i = 0; i < n; ++i) {
+        outside |= !(std::fabs(x[i]) <= 700.0);
+        const double xi = std::fabs(x[i]) <= 700.0 ? x[i] : 0.0;
+        const double v = xi * kInverseLn2;
+        const double k = std::copysign((v + kShift) - kShift, v);
+        const double r = (xi - k * kLn2High) - k * kLn2Low;
+        // k + 1023 in the low bits of 2^52 + k + 1023, moved up to the exponent.
+        const double biased = k + (1023.0 + 4503599627370496.0);
+        uint64_t bits = 0;
+        std::memcpy(&bits, &biased, sizeof bits);
+        bits <<= 52;
+        double scale = 0;
+        std::memcpy(&scale, &bits, sizeof scale);
+        y[i] = exp_series(r) * scale;
+    }
+    if (outside)
+        for (size_t i = 0; i < n; ++i)
+            if (!(std::fabs(x[i]) <= 700.0))
+                y[i] = fixed_exp(x[i]);
 }
 
 void fixed_turn(double t, double& cosine, double& sine)

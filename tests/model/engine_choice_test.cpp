@@ -49,15 +49,15 @@ EngineInput input_of(const Crystal& k, float lambda, double two_theta_max = 180,
 }
 
 // Cases well away from the crossover, from the measured seconds (one core,
-// Mo to 180 degrees) in model/engine_choice.h: a 20 A cell of 4,096 atoms
-// 2.4 s direct against 3.6 s by FFT; 40 A of 2,048, 6.8 s against 2.5 s.
-// A rock-salt cell of 8 atoms has 1/16 of a 40 A cell's records. A
+// Mo to 180 degrees) in model/engine_choice.h: a 20 A cell of 64 atoms 0.20
+// s direct against 0.17 s by FFT (too close for the margin); 20 A of
+// 4,096, 2.8 s against 0.53 s; 40 A of 2,048, 8.3 s against 2.2 s. A
+// rock-salt cell of 8 atoms has 1/16 of a 40 A cell's records. A
 // protein-sized cell (79 x 79 x 38 A, 8,000 atoms, Cu) has about
 //   N = (4/3) pi (2 / 1.5406)^3 237,158 = 2.2e6 reflections;
 // in P1, 1.1e6 records of 8,000 atoms: 8.7e9 terms, 10 s direct, against a
 // grid of about (2.5 x 103)^2 x (2.5 x 50) = 8e6 points for a protein's
-// wide atoms (B 10-30 A^2), about 1.5 s. (In P4(3)2(1)2 the direct sum
-// computes 1/16 of the records and the two are about even.)
+// wide atoms (B 10-30 A^2), about 1.5 s.
 TEST(EngineChoice, FallsWhereTheMeasuredCostsSay)
 {
     struct Case {
@@ -68,7 +68,8 @@ TEST(EngineChoice, FallsWhereTheMeasuredCostsSay)
     } cases[] = {
         {"rock salt", random_crystal({5.64, 5.64, 5.64, 90, 90, 90}, 8, "-F 4 2 3"), kCopper1,
          CoherentEngine::direct_sum},
-        {"20 A, 4096 atoms", random_crystal({20, 20, 20, 90, 90, 90}, 4096), kMolybdenum, CoherentEngine::direct_sum},
+        {"20 A, 64 atoms", random_crystal({20, 20, 20, 90, 90, 90}, 64), kMolybdenum, CoherentEngine::direct_sum},
+        {"20 A, 4096 atoms", random_crystal({20, 20, 20, 90, 90, 90}, 4096), kMolybdenum, CoherentEngine::fft},
         {"40 A, 2048 atoms", random_crystal({40, 40, 40, 90, 90, 90}, 2048), kMolybdenum, CoherentEngine::fft},
         {"protein", random_crystal({79, 79, 38, 90, 90, 90}, 8000, "", 10), kCopper1, CoherentEngine::fft},
     };
@@ -76,14 +77,16 @@ TEST(EngineChoice, FallsWhereTheMeasuredCostsSay)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(choose_engine(input_of(c.crystal, c.lambda)), c.expected);
     }
-    // On 15 cores the FFT reads its records on one thread: for the 40 A cell
-    // 3.0e6 records x 0.2 us = 0.6 s against 2,048 x 3.0e6 x 1.2 ns / 15 =
-    // 0.49 s direct; for the protein in P1 1.1e6 x 0.2 us = 0.22 s against
-    // 8.7e9 x 1.2 ns / 15 = 0.70 s.
-    EXPECT_EQ(choose_engine(input_of(cases[2].crystal, kMolybdenum, 180, false, 15)), CoherentEngine::direct_sum);
-    EXPECT_EQ(choose_engine(input_of(cases[3].crystal, kCopper1, 180, false, 15)), CoherentEngine::fft);
+    // On 15 cores both engines divide their work, the FFT its records too:
+    // for the 40 A cell about 2.2 s / 15 against 8.3 s / 15; a 20 A cell of
+    // 256 atoms, 0.25 s against 0.18 s on one core, keeps the direct sum
+    // by the margin on any number.
+    EXPECT_EQ(choose_engine(input_of(cases[3].crystal, kMolybdenum, 180, false, 15)), CoherentEngine::fft);
+    EXPECT_EQ(choose_engine(input_of(cases[4].crystal, kCopper1, 180, false, 15)), CoherentEngine::fft);
+    EXPECT_EQ(choose_engine(input_of(random_crystal({20, 20, 20, 90, 90, 90}, 256), kMolybdenum, 180, false, 15)),
+              CoherentEngine::direct_sum);
     // The 40 A cell's records: (4/3) pi (2 / 0.7093)^3 64,000 / 2 = 3.005e6.
-    const EngineCost cost = engine_cost(input_of(cases[2].crystal, kMolybdenum));
+    const EngineCost cost = engine_cost(input_of(cases[3].crystal, kMolybdenum));
     EXPECT_NEAR(static_cast<double>(cost.records), 3.005e6, 0.003e6);
     EXPECT_NEAR(cost.direct_terms, 3.005e6 * 2048, 0.003e6 * 2048);
 }
@@ -102,10 +105,11 @@ TEST(EngineChoice, OnceTheFftThenTheFftForMoreAtoms)
             first = atoms;
         fft = fft || now;
     }
-    // Measured at 30 A: 1.7 s direct against 1.2 s by FFT at 1,024 atoms,
-    // 0.8 against 0.7 at 512.
-    EXPECT_GE(first, 512);
-    EXPECT_LE(first, 1024);
+    // Measured at 30 A: 1.27 s direct against 0.80 s by FFT at 512 atoms,
+    // 0.91 against 0.57 at 256, 0.64 against 0.69 at 64: the margin takes
+    // the FFT from 256 or 512.
+    EXPECT_GE(first, 256);
+    EXPECT_LE(first, 512);
 }
 
 // A 1000 A cell at Mo to 2 theta = 11.7 with dispersion: two grids of about

@@ -1,6 +1,7 @@
 // The FFT engine against the direct sum on the same input: the same records
-// (indices, counts, spacings), |F|^2 within 1e-4 of the strongest, every
-// reflection of the sphere once, the shells and the threads.
+// (indices, counts, spacings), |F|^2 within 1e-4 of the strongest, on one
+// level and on several, every reflection of the sphere once, the shells
+// and the threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,43 @@ EngineInput triclinic(bool dispersion)
     Scatterer& aniso = in.atoms[7];
     aniso.anisotropic = true;
     aniso.beta = {0.0080, 0.0032, 0.0150, 0.0009, -0.0011, 0.0006};
+    in.friedel = !dispersion;
+    return in;
+}
+
+// A larger triclinic cell of three elements at Mo K-alpha to 180 degrees,
+// its curves' wide terms (b of 10-52 A^2) needing a quarter of the finest
+// resolution or less: several levels. B from 0 up, every fifth atom
+// anisotropic, one half-occupied; with dispersion or without.
+EngineInput triclinic_at_molybdenum(bool dispersion)
+{
+    EngineInput in;
+    in.reciprocal_metric = reciprocal_metric(12.1, 13.4, 10.7, 78.0, 96.0, 107.0);
+    in.a = 12.1;
+    in.b = 13.4;
+    in.c = 10.7;
+    in.inverse_d_max = 2.0 / 0.7093;
+    const double fp = dispersion ? 1.0 : 0.0;
+    in.curves = {curve(1.0, 0.01 * fp, 0.005 * fp), curve(2.7, -0.2 * fp, 0.6 * fp), curve(4.3, -0.8 * fp, 2.1 * fp)};
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> pos(0.0, 1.0);
+    for (int j = 0; j < 40; ++j) {
+        Scatterer s;
+        s.curve = j % 3;
+        s.x = pos(rng);
+        s.y = pos(rng);
+        s.z = pos(rng);
+        s.b_iso = 0.08 * j;
+        s.occupancy = j == 9 ? 0.5 : 1.0;
+        if (j % 5 == 0) {
+            // b_ij = 2 pi^2 a*_i a*_j U_ij, U of about 0.01-0.03 A^2, tilted.
+            s.anisotropic = true;
+            const double u = 0.01 + 0.004 * (j / 5);
+            s.beta = {2 * M_PI * M_PI * in.reciprocal_metric[0] * u, 2 * M_PI * M_PI * in.reciprocal_metric[1] * 1.5 * u,
+                      2 * M_PI * M_PI * in.reciprocal_metric[2] * 0.8 * u, 0.0004, -0.0003, 0.0002};
+        }
+        in.atoms.push_back(s);
+    }
     in.friedel = !dispersion;
     return in;
 }
@@ -102,6 +140,32 @@ TEST(FftEngine, AgreesWithTheDirectSum)
     expect_same_records(triclinic(false));
     expect_same_records(triclinic(true));
     expect_same_records(rock_salt());
+}
+
+// The wide terms on coarser grids than the sharp ones (several levels,
+// each read only within its own resolution) agree with the direct sum as
+// well, with and without dispersion; and the records, read on several
+// threads, are the same bit for bit whatever their number.
+TEST(FftEngine, LevelsAgreeWithTheDirectSumAndTheThreadsChangeNothing)
+{
+    for (const bool dispersion : {false, true}) {
+        SCOPED_TRACE(dispersion ? "dispersion" : "no dispersion");
+        EngineInput in = triclinic_at_molybdenum(dispersion);
+        const FftSampling s = fft_sampling(in);
+        ASSERT_GE(s.levels.size(), 3u);
+        for (size_t l = 1; l < s.levels.size(); ++l)
+            EXPECT_LT(s.levels[l].inverse_d, s.levels[l - 1].inverse_d);
+        expect_same_records(in);
+        in.threads = 1;
+        const std::vector<EngineReflection> one = compute_reflections_by_fft(in);
+        in.threads = 4;
+        const std::vector<EngineReflection> four = compute_reflections_by_fft(in);
+        ASSERT_EQ(one.size(), four.size());
+        for (size_t i = 0; i < one.size(); ++i) {
+            ASSERT_EQ(std::make_tuple(one[i].h, one[i].k, one[i].l), std::make_tuple(four[i].h, four[i].k, four[i].l));
+            EXPECT_EQ(one[i].f_squared, four[i].f_squared);
+        }
+    }
 }
 
 // Every (h, k, l) of the sphere but (0, 0, 0) once: alone with dispersion,

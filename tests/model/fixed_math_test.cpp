@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "model/fixed_math.h"
 
@@ -36,6 +37,34 @@ TEST(FixedMath, ExpAgreesWithTheLibraryAndItsLimits)
     EXPECT_EQ(fixed_exp(-800.0), 0.0);
     EXPECT_EQ(fixed_exp(710.0), std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isnan(fixed_exp(std::nan(""))));
+}
+
+// Many at once, bit for bit as one at a time: every length up to a few
+// vectors (the loop's remainders), values across the range, and ones beyond
+// |x| = 700 (subnormal results, overflow, NaN) mixed in.
+TEST(FixedMath, ExpArrayIsFixedExpBitForBit)
+{
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> x(-700.0, 700.0), small(-40.0, 0.0);
+    for (size_t n = 0; n <= 37; ++n)
+        for (const bool beyond : {false, true}) {
+            std::vector<double> in(n), out(n, -1.0);
+            for (size_t i = 0; i < n; ++i)
+                in[i] = i % 3 == 0 ? x(rng) : small(rng);
+            if (beyond && n > 0) {
+                const double odd[] = {-745.5, 709.9, -800.0, std::nan(""), 701.0, -0.0};
+                for (size_t i = 0; i < n; i += 5)
+                    in[i] = odd[(i / 5) % 6];
+            }
+            fixed_exp_array(in.data(), out.data(), n);
+            for (size_t i = 0; i < n; ++i) {
+                const double one = fixed_exp(in[i]);
+                if (std::isnan(one))
+                    EXPECT_TRUE(std::isnan(out[i]));
+                else
+                    EXPECT_EQ(out[i], one) << in[i];
+            }
+        }
 }
 
 TEST(FixedMath, TurnAgreesWithTheLibraryAndIsExactAtQuarterTurns)

@@ -10,9 +10,11 @@ computes every reflection of the half sphere to 2theta 180 degrees
 (d_min = lambda / 2) with
 xray.structure.structure_factors(d_min=..., algorithm="fft") and
 |F|^2 of each; xrdtrace runs whole (reading the CIF file, every reflection,
-the powder lines, the report and the peak list). Both on one core
-(taskset -c 0 for xrdtrace; cctbx is single-threaded); the best of
-REPEATS runs of each.
+the powder lines, the report and the peak list). Both on one core, the
+same one, the lowest of the script's own affinity mask (so that
+`taskset -c 14 /usr/bin/python3 ...` times both on core 14; cctbx is
+single-threaded and pinned there too); the best and the median of REPEATS
+runs of each.
 
     /usr/bin/python3 tests/tools/peer_cctbx_speed.py build-release/xrdtrace [ATOMS...]
 
@@ -20,6 +22,7 @@ With ATOMS (1024, 8192), only those cases.
 """
 import os
 import random
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -33,6 +36,7 @@ ELEMENTS = ["C", "N", "O", "Fe"]
 WAVELENGTH = {"Mo": 0.709300, "Cu": 1.540562}
 CASES = [(80.0, 1024, "Mo"), (40.0, 8192, "Mo")]
 REPEATS = 3
+CORE = min(os.sched_getaffinity(0))
 
 
 def random_atoms(atoms, seed):
@@ -52,42 +56,41 @@ def write_cif(path, a, atoms):
 
 
 def time_xrdtrace(binary, folder):
-    command = ["taskset", "-c", "0", binary, "--cif", "crystal.cif", "--target", "Mo", "--coherent",
+    command = ["taskset", "-c", str(CORE), binary, "--cif", "crystal.cif", "--target", "Mo", "--coherent",
                "--peaks", "peaks.csv"]
-    best = None
+    walls = []
     for _ in range(REPEATS):
         start = time.monotonic()
         subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=True)
-        wall = time.monotonic() - start
-        best = wall if best is None else min(best, wall)
-    return best
+        walls.append(time.monotonic() - start)
+    return walls
 
 
 def time_cctbx(a, atoms, wavelength):
     symmetry = crystal.symmetry(unit_cell=(a, a, a, 90, 90, 90), space_group_symbol="P 1")
     scatterers = [xray.scatterer(label=f"{e}{j + 1}", site=(x, y, z), u=0.0, scattering_type=e)
                   for j, (e, x, y, z) in enumerate(atoms)]
-    best, count = None, 0
+    walls, count = [], 0
     for _ in range(REPEATS):
         start = time.monotonic()
         structure = xray.structure(crystal_symmetry=symmetry, scatterers=xray.flex.xray_scatterer(scatterers))
         structure.scattering_type_registry(table="it1992")
         f = structure.structure_factors(d_min=wavelength / 2 * (1 + 1e-9), algorithm="fft").f_calc()
         squared = f.intensities().data()
-        wall = time.monotonic() - start
+        walls.append(time.monotonic() - start)
         count = squared.size()
-        best = wall if best is None else min(best, wall)
-    return best, count
+    return walls, count
 
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     binary = os.path.abspath(sys.argv[1])
-    os.sched_setaffinity(0, {0})  # cctbx on one core too
-    print(f"load average {os.getloadavg()[0]:.2f}")
-    print("| cell | atoms | reflections (cctbx) | xrdtrace s | cctbx FFT s | cctbx / xrdtrace |")
+    os.sched_setaffinity(0, {CORE})  # cctbx on the same core
+    print(f"core {CORE}, load average {os.getloadavg()[0]:.2f}")
+    print("| cell | atoms | reflections (cctbx) | xrdtrace s (best / median) | cctbx FFT s (best / median) |"
+          " cctbx / xrdtrace (medians) |")
     print("|---|---:|---:|---:|---:|---:|")
     with tempfile.TemporaryDirectory() as work:
         wanted = {int(n) for n in sys.argv[2:]}
@@ -100,7 +103,9 @@ def main():
             write_cif(os.path.join(folder, "crystal.cif"), a, atoms)
             ours = time_xrdtrace(binary, folder)
             theirs, reflections = time_cctbx(a, atoms, WAVELENGTH[target])
-            print(f"| {a:.0f} A | {count} | {reflections} | {ours:.2f} | {theirs:.2f} | {theirs / ours:.2f} |")
+            print(f"| {a:.0f} A | {count} | {reflections} | {min(ours):.2f} / {statistics.median(ours):.2f} |"
+                  f" {min(theirs):.2f} / {statistics.median(theirs):.2f} |"
+                  f" {statistics.median(theirs) / statistics.median(ours):.2f} |")
 
 
 if __name__ == "__main__":
