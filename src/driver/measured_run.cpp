@@ -242,8 +242,7 @@ bool compute_and_fit(MeasuredSetup& setup, Fitted& out)
     const std::atomic<bool>& cancel = watch_interrupts();
     ProgressLine line;
     // Until the outputs are written a signal ends the run, by its own
-    // handling below or else by the deadline's, at most a twentieth of a
-    // second after it is seen.
+    // handling below or else by the deadline's, 25 ms after it is seen.
     StopDeadline deadline(cancel, "xrdtrace: the run was stopped by a signal: no output written\n");
     try {
         out.phases = fit_phases(setup, stoppable_progress(line, cancel));

@@ -10,7 +10,7 @@ namespace {
 
 // How often the watcher looks at the flag: the flag is set by a signal
 // handler, which can wake nothing.
-constexpr std::chrono::milliseconds kLook{10};
+constexpr std::chrono::milliseconds kLook{5};
 
 void write_all(const std::string& text)
 {

@@ -20,7 +20,7 @@
 class StopDeadline {
 public:
     StopDeadline(const std::atomic<bool>& stop, std::string message,
-                 std::chrono::milliseconds grace = std::chrono::milliseconds(50));
+                 std::chrono::milliseconds grace = std::chrono::milliseconds(25));
     // The work has ended (by itself, or by the flag and its own handling):
     // the watcher ends without doing anything. Called by the destructor too.
     void finish();
