@@ -49,8 +49,7 @@ std::vector<FitPhase> fit_phases(const MeasuredSetup& setup, const EngineProgres
     settings.thermal = setup.thermal;
     settings.dispersion = setup.dispersion;
     settings.families = false;
-    // Lines a little beyond the last point still reach into it.
-    settings.two_theta_max = std::min(180.0, setup.measured.two_theta.back() + 3.0);
+    settings.two_theta_max = fit_two_theta_max(setup.measured);
     std::vector<FitPhase> phases;
     for (const MeasuredStructure& st : setup.structures) {
         FitPhase phase;

@@ -1,5 +1,6 @@
 #include "driver/measured_setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "input/radiation_source.h"
 #include "input/target_option.h"
 #include "model/coherent_capacity.h"
+#include "model/coherent_engine_reach.h"
 
 namespace {
 
@@ -110,6 +112,26 @@ std::string read_structures(const Options& o, MeasuredSetup& setup)
     return {};
 }
 
+// A structure with more reflections or work over the measured range than
+// the coherent model computes is refused before any output is prepared,
+// as a --coherent run refuses it; the range is the measurement's, so the
+// refusal's advice to lower --two-theta-max is left out.
+std::string refuse_oversized_structures(const MeasuredSetup& setup)
+{
+    for (const MeasuredStructure& st : setup.structures) {
+        std::string r = coherent_size_refusal(st.crystal, static_cast<float>(setup.wavelength_1),
+                                              fit_two_theta_max(setup.measured), !setup.dispersion, setup.thermal);
+        if (r.empty())
+            continue;
+        if (const size_t advice = r.find("; they reach"); advice != std::string::npos)
+            r.erase(advice);
+        if (r.rfind("--coherent: ", 0) == 0)
+            r.erase(0, 12);
+        return st.file + ": over the measured range, " + r;
+    }
+    return {};
+}
+
 std::string prepare_outputs(const Options& o, MeasuredSetup& setup)
 {
     const struct {
@@ -184,9 +206,16 @@ std::string prepare_measured_fit(const Options& o, MeasuredSetup& setup)
     choose_radiation(answers, o, setup);
     if (e = read_structures(o, setup); !e.empty())
         return e;
+    if (e = refuse_oversized_structures(setup); !e.empty())
+        return e;
     if (e = prepare_outputs(o, setup); !e.empty())
         discard_measured_outputs(setup);
     return e;
+}
+
+double fit_two_theta_max(const MeasuredPattern& measured)
+{
+    return std::min(180.0, measured.two_theta.back() + 3.0);
 }
 
 void discard_measured_outputs(MeasuredSetup& setup)

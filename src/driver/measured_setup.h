@@ -35,5 +35,9 @@ struct MeasuredSetup {
 // the run cannot start (every prepared file given up then).
 std::string prepare_measured_fit(const Options& options, MeasuredSetup& setup);
 
+// The highest 2theta the structures' lines are computed to: lines a
+// little beyond the last point still reach into it.
+double fit_two_theta_max(const MeasuredPattern& measured);
+
 // Gives up the output files that were not written.
 void discard_measured_outputs(MeasuredSetup& setup);

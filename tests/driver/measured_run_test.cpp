@@ -341,7 +341,14 @@ TEST(MeasuredRun, RefusalsComeBeforeAnythingWithStatusTwo)
         {{"--measured", "good.xy", "--cif", si, "--peaks", "p.csv"}, "--peaks"},
         {{"--measured", "good.xy", "--cif", si, "--fit-xy", "good.xy"}, "--fit-xy"},
         {{"--measured", "good.xy", "--cif", "absent.cif", "--fit-report", "f.json"}, "absent.cif"},
+        // A 3000 A cell has about 4e8 reflections below 13.4 degrees at Cu
+        // (4 pi / 3 (2 sin(6.7 deg) / 1.5406 x 3000)^3): more than the model holds.
+        {{"--measured", "good.xy", "--cif", "huge.cif", "--fit-report", "f.json"}, "huge.cif: over the measured range, this cell"},
     };
+    const std::string huge = "data_huge\\n_cell_length_a 3000\\n_cell_length_b 3000\\n_cell_length_c 3000\\n"
+                             "_cell_angle_alpha 90\\n_cell_angle_beta 90\\n_cell_angle_gamma 90\\n"
+                             "_symmetry_space_group_name_H-M P1\\nloop_\\n_atom_site_label\\n"
+                             "_atom_site_fract_x\\n_atom_site_fract_y\\n_atom_site_fract_z\\nSi1 0 0 0\\n";
     std::string good, bad = "10 5\n10.02 6\n10.01 7\n";
     for (int i = 0; i < 20; ++i)
         good += std::to_string(10 + 0.02 * i) + " " + std::to_string(5 + i % 3) + "\n";
@@ -350,7 +357,8 @@ TEST(MeasuredRun, RefusalsComeBeforeAnythingWithStatusTwo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names);
         const BinaryRun r = run_binary("", c.args,
-                                       "printf '" + good + "' > good.xy; printf '" + bad + "' > bad.xy");
+                                       "printf '" + good + "' > good.xy; printf '" + bad + "' > bad.xy; printf '" + huge +
+                                           "' > huge.cif");
         EXPECT_EQ(r.status, 2) << r.err;
         // One line (a refused command line is followed by the usage).
         const std::string first = r.err.substr(0, r.err.find('\n') + 1);
