@@ -105,9 +105,9 @@ EngineInput triclinic_at_molybdenum(bool dispersion)
         if (j % 5 == 0) {
             // b_ij = 2 pi^2 a*_i a*_j U_ij, U of about 0.01-0.03 A^2, tilted.
             s.anisotropic = true;
-            const double u = 0.01 + 0.004 * (j / 5);
-            s.beta = {2 * M_PI * M_PI * in.reciprocal_metric[0] * u, 2 * M_PI * M_PI * in.reciprocal_metric[1] * 1.5 * u,
-                      2 * M_PI * M_PI * in.reciprocal_metric[2] * 0.8 * u, 0.0004, -0.0003, 0.0002};
+            const double u = 2 * M_PI * M_PI * (0.01 + 0.004 * (j / 5));
+            const auto& g = in.reciprocal_metric;
+            s.beta = {g[0] * u, g[1] * 1.5 * u, g[2] * 0.8 * u, 0.0004, -0.0003, 0.0002};
         }
         in.atoms.push_back(s);
     }
