@@ -350,8 +350,9 @@ void compute_reflections_by_fft_in_shells(const EngineInput& in, const EngineShe
         return;
     const FftSampling s = fft_sampling(in);
     const ReflectionSymmetry sym(in.hall_symbol, in.friedel);
-    // One shell's records at a time: the sink takes each once it is whole.
-    const std::vector<double> bounds = shell_bounds(in, sym, 1);
+    // The direct engine's shells: a shell's records are in the threads'
+    // buckets and in the shell at once while they are joined.
+    const std::vector<double> bounds = shell_bounds(in, sym);
     const int64_t estimate = estimated_reflections(in);
     const int record_threads = thread_count(in, estimate, kThreadedRecords);
     const std::vector<std::vector<Segment>> shells = all_segments(in, sym, bounds, record_threads);
