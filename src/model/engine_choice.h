@@ -10,23 +10,23 @@
 // reflections, its records: t_P = c_f x work / P + c_r x records / P.
 // Measured with bench/fft_engine_bench.cpp (BM_Crossover: one thread,
 // cubic P1 cells of seeded random light atoms, B 1-3 A^2, Mo K-alpha to 180
-// degrees; load average 6-10 on 15 cores), seconds direct / FFT:
+// degrees; load average 8-9 on 15 cores), seconds direct / FFT:
 //   atoms     20 A          30 A          40 A
-//     8    0.19 / 0.15   0.61 / 0.69   1.93 / 1.64
-//    64    0.20 / 0.17   0.64 / 0.69   1.97 / 1.68
-//   256    0.25 / 0.18   0.91 / 0.57   2.33 / 1.55
-//   512    0.43 / 0.26   1.27 / 0.80   3.25 / 2.04
-//  1024    0.79 / 0.29   2.22 / 0.94   5.17 / 2.06
-//  2048    1.46 / 0.36   3.79 / 0.96   8.29 / 2.18
-//  4096    2.78 / 0.53   7.46 / 1.09  16.72 / 2.36
-// c_d 1.2-1.8 ns (a fit: 1.23 ns), c_f 1.36 ns (a fit of the FFT's times
-// with c_r at 0.2 us; 6% rms), c_r 0.2-0.5 us. The FFT is as quick from
-// about 64 atoms whatever the cell (each term on the grid its width needs,
-// the grid grows with the cell, the direct sum with atoms x cell). With the
-// margin below the choice falls on the FFT from about 512 atoms at 30 and 40
-// A and 1,024 at 20 A on one core: every cell of a few hundred atoms or
-// less keeps the direct sum's exact results. On many cores both divide
-// their work alike, and the choice is about the same.
+//     8    0.19 / 0.15   0.45 / 0.61   1.23 / 1.39
+//    64    0.15 / 0.18   0.51 / 0.63   1.30 / 1.27
+//   256    0.23 / 0.19   0.70 / 0.65   1.72 / 1.52
+//   512    0.42 / 0.24   1.27 / 0.66   2.37 / 1.49
+//  1024    0.61 / 0.24   1.93 / 0.74   4.41 / 1.27
+//  2048    1.18 / 0.28   3.25 / 0.83   6.85 / 1.76
+//  4096    2.59 / 0.44   6.40 / 0.97  13.57 / 2.37
+// c_d 1.0-1.8 ns (a fit: 1.23 ns), c_f 0.9-1.8 ns (a fit with c_r at
+// 0.2 us: 1.39 ns, 9% rms), c_r 0.2-0.5 us. The FFT is about as quick from
+// 64-256 atoms whatever the cell (each term on the grid its width needs;
+// the grid grows with the cell, the direct sum with atoms x cell). With
+// the margin below the choice falls on the FFT from 512 atoms at 20, 30 and
+// 40 A on one core: every cell of a few hundred atoms or less keeps the
+// direct sum's exact results. On many cores both divide their work alike,
+// and the choice is about the same.
 #pragma once
 
 #include <cstdint>

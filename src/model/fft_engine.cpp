@@ -125,8 +125,10 @@ void run_f_squared(const EngineInput& in, const Transform& t, const Segment& seg
         const double limit = s.inverse_d * s.inverse_d;
         const size_t half = static_cast<size_t>(s.grid[2]) / 2 + 1;
         // The rows of (h, k) and of (-h, -k), for l >= 0 and l < 0.
-        const size_t plus = (static_cast<size_t>(wrap(seg.h, s.grid[0])) * s.grid[1] + wrap(seg.k, s.grid[1])) * half;
-        const size_t minus = (static_cast<size_t>(wrap(-seg.h, s.grid[0])) * s.grid[1] + wrap(-seg.k, s.grid[1])) * half;
+        auto row_of = [&](int h, int k) {
+            return (static_cast<size_t>(wrap(h, s.grid[0])) * s.grid[1] + wrap(k, s.grid[1])) * half;
+        };
+        const size_t plus = row_of(seg.h, seg.k), minus = row_of(-seg.h, -seg.k);
         const double* re = t.levels[v].real.get();
         const double* im = t.levels[v].imaginary.get();
         for (size_t i = 0; i < n; ++i) {
@@ -189,7 +191,8 @@ void polled(const Job& job, std::atomic<bool>& stop, const EngineProgress& progr
 template <class Task>
 void in_parallel(size_t count, int threads, const Task& task)
 {
-    const int workers = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(threads, static_cast<int64_t>(count)), 1, 4096));
+    const int workers =
+        static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(threads, static_cast<int64_t>(count)), 1, 4096));
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> failures(static_cast<size_t>(workers));
@@ -347,8 +350,9 @@ void compute_reflections_by_fft_in_shells(const EngineInput& in, const EngineShe
         return;
     const FftSampling s = fft_sampling(in);
     const ReflectionSymmetry sym(in.hall_symbol, in.friedel);
-    // One shell's records at a time: the sink takes each once it is whole.
-    const std::vector<double> bounds = shell_bounds(in, sym, 1);
+    // The direct engine's shells: a shell's records are in the threads'
+    // buckets and in the shell at once while they are joined.
+    const std::vector<double> bounds = shell_bounds(in, sym);
     const int64_t estimate = estimated_reflections(in);
     const int record_threads = thread_count(in, estimate, kThreadedRecords);
     const std::vector<std::vector<Segment>> shells = all_segments(in, sym, bounds, record_threads);
@@ -366,8 +370,11 @@ void compute_reflections_by_fft_in_shells(const EngineInput& in, const EngineShe
     for (size_t i = 0; i < bounds.size(); ++i) {
         const double q_low = i == 0 ? 0.0 : bounds[i - 1];
         std::vector<EngineReflection> shell;
-        polled([&] { shell_records(in, sym, t, shells[i], q_low, bounds[i], record_threads, buckets, shell, done, stop); },
-               stop, progress, done, total);
+        polled(
+            [&] {
+                shell_records(in, sym, t, shells[i], q_low, bounds[i], record_threads, buckets, shell, done, stop);
+            },
+            stop, progress, done, total);
         if (progress)
             progress(done.load(), total);
         sink(shell, std::sqrt(q_low), std::sqrt(bounds[i]));

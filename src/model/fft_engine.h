@@ -25,9 +25,8 @@
 // compute_reflections_in_shells by FFT: the same records (every reflection
 // other than (0, 0, 0) with 1/d <= inverse_d_max, one of each family of
 // equivalents named and counted by the same symmetry, systematic absences
-// left out), handed over in shells of 1/d, from the largest d down, each
-// shell's records within input.memory_budget (one shell held at a time,
-// so the shells are half as many as the direct engine's); the grids take
+// left out), handed over in the same shells of 1/d, from the largest d down,
+// each shell's records within input.memory_budget; the grids take
 // fft_sampling(input).grid_bytes besides. |F|^2 agrees with the direct sum
 // within about 2e-5 of the strongest (measured: 1.7e-5 for a 40 A cubic P1
 // cell of 8,192 C, N, O and Fe atoms at Mo K-alpha, 1.8e-5 for a triclinic

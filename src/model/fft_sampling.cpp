@@ -241,7 +241,8 @@ FftSampling fft_sampling(const EngineInput& in)
     FftSampling best;
     best.work = INFINITY;
     // Ratio 0: every term on the finest grid.
-    for (const double ratio : {0.0, std::pow(2.0, 0.25), std::cbrt(2.0), std::sqrt(2.0), std::pow(2.0, 2.0 / 3.0), 2.0}) {
+    const double ratios[] = {0.0, std::pow(2.0, 0.25), std::cbrt(2.0), std::sqrt(2.0), std::pow(2.0, 2.0 / 3.0), 2.0};
+    for (const double ratio : ratios) {
         FftSampling s = on_ladder(in, narrowest, ratio);
         if (s.work < best.work)
             best = std::move(s);

@@ -12,14 +12,15 @@ IndexBounds index_bounds(const EngineInput& in)
     return {bound(in.a), bound(in.b), bound(in.c)};
 }
 
-std::vector<double> shell_bounds(const EngineInput& in, const ReflectionSymmetry& sym, int held)
+std::vector<double> shell_bounds(const EngineInput& in, const ReflectionSymmetry& sym)
 {
     const double limit = in.inverse_d_max * in.inverse_d_max;
     const int64_t budget = in.memory_budget > 0 ? in.memory_budget : kDefaultEngineMemoryBudget;
     const double per_family = in.friedel ? sym.laue_order() : std::max(1, sym.laue_order() / 2);
-    // Records of the whole sphere, with a margin of 2 for the estimate and
-    // the vectors' growth, for each shell held.
-    const double records = 2.0 * held * static_cast<double>(estimated_reflections(in)) / per_family + 1.0;
+    // Records of the whole sphere, with a margin for the estimate and the
+    // vectors' growth, twice: the next shell's buckets fill while the sink
+    // holds this one.
+    const double records = 4.0 * static_cast<double>(estimated_reflections(in)) / per_family + 1.0;
     const double shells = std::ceil(records * static_cast<double>(sizeof(EngineReflection)) / static_cast<double>(budget));
     const int n = static_cast<int>(std::clamp(shells, 1.0, 4096.0));
     std::vector<double> bounds;

@@ -27,10 +27,10 @@ inline double inverse_d_squared(const std::array<double, 6>& g, int h, int k, in
 }
 
 // The shells' upper bounds in 1/d^2, equal volumes of reciprocal space,
-// few enough records in each to stay within the budget with `held` shells'
-// records held at once (2 where the next shell fills while the sink holds
-// one).
-std::vector<double> shell_bounds(const EngineInput& in, const ReflectionSymmetry& sym, int held = 2);
+// few enough records in each to stay within the budget with two shells'
+// records held at once (the next shell's filling while the sink holds one,
+// or a shell's buckets while they are joined).
+std::vector<double> shell_bounds(const EngineInput& in, const ReflectionSymmetry& sym);
 
 // Consecutive l of one row, all in the shell and the asymmetric unit (or,
 // `mirror`, the opposites of such a run).

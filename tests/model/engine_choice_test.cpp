@@ -49,9 +49,9 @@ EngineInput input_of(const Crystal& k, float lambda, double two_theta_max = 180,
 }
 
 // Cases well away from the crossover, from the measured seconds (one core,
-// Mo to 180 degrees) in model/engine_choice.h: a 20 A cell of 64 atoms 0.20
-// s direct against 0.17 s by FFT (too close for the margin); 20 A of
-// 4,096, 2.8 s against 0.53 s; 40 A of 2,048, 8.3 s against 2.2 s. A
+// Mo to 180 degrees) in model/engine_choice.h: a 20 A cell of 64 atoms 0.15
+// s direct against 0.18 s by FFT; 20 A of 4,096, 2.6 s against 0.44 s; 40
+// A of 2,048, 6.9 s against 1.8 s. A
 // rock-salt cell of 8 atoms has 1/16 of a 40 A cell's records. A
 // protein-sized cell (79 x 79 x 38 A, 8,000 atoms, Cu) has about
 //   N = (4/3) pi (2 / 1.5406)^3 237,158 = 2.2e6 reflections;
@@ -78,8 +78,8 @@ TEST(EngineChoice, FallsWhereTheMeasuredCostsSay)
         EXPECT_EQ(choose_engine(input_of(c.crystal, c.lambda)), c.expected);
     }
     // On 15 cores both engines divide their work, the FFT its records too:
-    // for the 40 A cell about 2.2 s / 15 against 8.3 s / 15; a 20 A cell of
-    // 256 atoms, 0.25 s against 0.18 s on one core, keeps the direct sum
+    // for the 40 A cell about 1.8 s / 15 against 6.9 s / 15; a 20 A cell of
+    // 256 atoms, 0.23 s against 0.19 s on one core, keeps the direct sum
     // by the margin on any number.
     EXPECT_EQ(choose_engine(input_of(cases[3].crystal, kMolybdenum, 180, false, 15)), CoherentEngine::fft);
     EXPECT_EQ(choose_engine(input_of(cases[4].crystal, kCopper1, 180, false, 15)), CoherentEngine::fft);
@@ -105,8 +105,8 @@ TEST(EngineChoice, OnceTheFftThenTheFftForMoreAtoms)
             first = atoms;
         fft = fft || now;
     }
-    // Measured at 30 A: 1.27 s direct against 0.80 s by FFT at 512 atoms,
-    // 0.91 against 0.57 at 256, 0.64 against 0.69 at 64: the margin takes
+    // Measured at 30 A: 1.27 s direct against 0.66 s by FFT at 512 atoms,
+    // 0.70 against 0.65 at 256, 0.51 against 0.63 at 64: the margin takes
     // the FFT from 256 or 512.
     EXPECT_GE(first, 256);
     EXPECT_LE(first, 512);

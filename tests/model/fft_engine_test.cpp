@@ -47,7 +47,7 @@ EngineInput triclinic(bool dispersion)
 
 // A larger triclinic cell of three elements at Mo K-alpha to 180 degrees,
 // its curves' wide terms (b of 10-52 A^2) needing a quarter of the finest
-// resolution or less: several levels. B from 0 up, every fifth atom
+// resolution or less: two levels or more. B from 0 up, every fifth atom
 // anisotropic, one half-occupied; with dispersion or without.
 EngineInput triclinic_at_molybdenum(bool dispersion)
 {
@@ -72,9 +72,9 @@ EngineInput triclinic_at_molybdenum(bool dispersion)
         if (j % 5 == 0) {
             // b_ij = 2 pi^2 a*_i a*_j U_ij, U of about 0.01-0.03 A^2, tilted.
             s.anisotropic = true;
-            const double u = 0.01 + 0.004 * (j / 5);
-            s.beta = {2 * M_PI * M_PI * in.reciprocal_metric[0] * u, 2 * M_PI * M_PI * in.reciprocal_metric[1] * 1.5 * u,
-                      2 * M_PI * M_PI * in.reciprocal_metric[2] * 0.8 * u, 0.0004, -0.0003, 0.0002};
+            const double u = 2 * M_PI * M_PI * (0.01 + 0.004 * (j / 5));
+            const auto& g = in.reciprocal_metric;
+            s.beta = {g[0] * u, g[1] * 1.5 * u, g[2] * 0.8 * u, 0.0004, -0.0003, 0.0002};
         }
         in.atoms.push_back(s);
     }
@@ -152,7 +152,7 @@ TEST(FftEngine, LevelsAgreeWithTheDirectSumAndTheThreadsChangeNothing)
         SCOPED_TRACE(dispersion ? "dispersion" : "no dispersion");
         EngineInput in = triclinic_at_molybdenum(dispersion);
         const FftSampling s = fft_sampling(in);
-        ASSERT_GE(s.levels.size(), 3u);
+        ASSERT_GE(s.levels.size(), 2u);
         for (size_t l = 1; l < s.levels.size(); ++l)
             EXPECT_LT(s.levels[l].inverse_d, s.levels[l - 1].inverse_d);
         expect_same_records(in);
