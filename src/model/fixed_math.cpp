@@ -41,28 +41,11 @@ double fixed_exp(double x)
         return std::numeric_limits<double>::infinity();
     if (x < -746.0)
         return 0.0;
-    // ln 2 = kLn2High + kLn2Low, kLn2High with its low 32 bits zero so that
-    // k kLn2High is exact for |k| < 2^11.
-    constexpr double kInverseLn2 = 1.44269504088896338700e+00;
-    constexpr double kLn2High = 6.93147180369123816490e-01;
-    constexpr double kLn2Low = 1.90821492927058770002e-10;
+    using namespace fixed_exp_terms;
     const double k = nearest_integer(x * kInverseLn2);
     const double r = (x - k * kLn2High) - k * kLn2Low;
     // 1 + r + r^2/2! + ... + r^13/13!, by Horner's rule.
-    double sum = 1.0 / 6227020800.0;  // 1/13!
-    static constexpr double kInverseFactorial[13] = {1.0,
-                                                     1.0,
-                                                     1.0 / 2,
-                                                     1.0 / 6,
-                                                     1.0 / 24,
-                                                     1.0 / 120,
-                                                     1.0 / 720,
-                                                     1.0 / 5040,
-                                                     1.0 / 40320,
-                                                     1.0 / 362880,
-                                                     1.0 / 3628800,
-                                                     1.0 / 39916800,
-                                                     1.0 / 479001600};
+    double sum = kInverseFactorial[13];
     for (int m = 12; m >= 0; --m)
         sum = sum * r + kInverseFactorial[m];
     return times_power_of_two(sum, static_cast<int>(k));
