@@ -605,8 +605,11 @@ struct LineOrder {
 
 // The threads' buckets joined bucket by bucket into `shell` and each
 // sorted, in parallel: the shell in line order, whatever thread computed
-// which record. The buckets keep their memory for the next shell.
-void join_buckets(std::vector<Workspace>& spaces, size_t buckets, int threads, std::vector<EngineReflection>& shell)
+// which record. The buckets keep their memory for the next shell. The
+// calling thread runs `between` after each of its buckets.
+template <class Between>
+void join_buckets(std::vector<Workspace>& spaces, size_t buckets, int threads, std::vector<EngineReflection>& shell,
+                  const Between& between)
 {
     std::vector<size_t> offsets(buckets + 1, 0);
     for (size_t b = 0; b < buckets; ++b) {
@@ -615,7 +618,7 @@ void join_buckets(std::vector<Workspace>& spaces, size_t buckets, int threads, s
             offsets[b + 1] += w.found.parts[b].size();
     }
     shell.resize(offsets[buckets]);
-    in_parallel(buckets, threads, [&](size_t b, int) {
+    in_parallel(buckets, threads, [&](size_t b, int worker) {
         auto at = shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]);
         for (Workspace& w : spaces) {
             std::vector<EngineReflection>& part = w.found.parts[b];
@@ -623,6 +626,8 @@ void join_buckets(std::vector<Workspace>& spaces, size_t buckets, int threads, s
             part.clear();
         }
         std::sort(shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]), at, LineOrder{});
+        if (worker == 0)
+            between();
     });
 }
 
@@ -688,8 +693,13 @@ void compute_shell(Run& run, const std::vector<Segment>& segments, double q_low,
             run.progress(now, run.total);
     }, previous);
     // Every record of `shell` is overwritten: it keeps its size (no
-    // records to zero but those the sink took away).
-    join_buckets(run.spaces, buckets, run.threads, shell);
+    // records to zero but those the sink took away). The progress is told
+    // again as the calling thread's buckets are sorted: a long join on few
+    // threads still looks at Ctrl-C.
+    join_buckets(run.spaces, buckets, run.threads, shell, [&] {
+        if (run.progress)
+            run.progress(run.done.load(), run.total);
+    });
 }
 
 }  // namespace
