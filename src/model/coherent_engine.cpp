@@ -748,15 +748,16 @@ void compute_reflections_in_shells(const EngineInput& in, const EngineShellSink&
     // One vector for every shell (unless the sink takes it): its memory is
     // reused rather than obtained afresh. Shell i goes to the sink while
     // the other threads compute shell i + 1. It is made as large as the
-    // most records of a shell at first, by the calling thread while the
-    // others compute the first shell: no join then waits for memory.
+    // most records of a shell at first (the triples computed, less those a
+    // centred lattice lacks), by the calling thread while the others
+    // compute the first shell: no join then waits for memory.
     std::vector<EngineReflection> shell;
     size_t most = 0;
     for (const std::vector<Segment>& segments : shells) {
         size_t triples = 0;
         for (const Segment& s : segments)
             triples += static_cast<size_t>(s.count);
-        most = std::max(most, triples);
+        most = std::max(most, triples / static_cast<size_t>(sym.centrings()) + triples / 64);
     }
     auto hand_over = [&](size_t i) {
         std::vector<Segment>().swap(shells[i]);

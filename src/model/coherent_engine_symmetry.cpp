@@ -36,6 +36,7 @@ ReflectionSymmetry::ReflectionSymmetry(const std::string& hall_symbol, bool frie
     }
     const std::array<int, 9> inversion{-1, 0, 0, 0, -1, 0, 0, 0, -1};
     centric_ = std::find(rotations_.begin(), rotations_.end(), inversion) != rotations_.end();
+    centrings_ = std::max<int>(1, static_cast<int>(group_->ops.cen_ops.size()));
     const gemmi::Op::Tran none{0, 0, 0};
     translations_ = std::any_of(group_->ops.cen_ops.begin(), group_->ops.cen_ops.end(),
                                 [&](const gemmi::Op::Tran& c) { return c != none; }) ||

@@ -41,6 +41,9 @@ public:
     int laue_order() const { return laue_order_; }
     // Whether the Hall symbol was read (false: P 1 in its place).
     bool known() const { return known_; }
+    // Lattice points of the cell (1 for a primitive one): a general
+    // reflection is present once in so many.
+    int centrings() const { return centrings_; }
 
 private:
     bool absent_by_translation(int h, int k, int l) const;
@@ -53,6 +56,7 @@ private:
     bool centric_ = false;
     bool known_ = false;
     bool translations_ = true;  // a centring or an operation with a translation
+    int centrings_ = 1;
     int laue_order_ = 2;
 };
 
