@@ -159,7 +159,9 @@ void run_sequence(RunState& s, RunContext& context)
     const PatternRun& grid = context.pattern;
     const PatternDrawing drawing{&pattern, grid.profile, grid.start, grid.end, grid.step};
     if (s.max_intensity != 0) {
-        write_figure_file(context.outputs, context.figure, pattern_figure_data(drawing, s.target_choice));
+        // The figure's curve is sampled only for a figure file.
+        if (output_file_wanted(context.outputs.figure_file))
+            write_figure_file(context.outputs, context.figure, pattern_figure_data(drawing, s.target_choice));
         run_trace_display(s, context.outputs, drawing);
     } else {
         show_error_screen(s);

@@ -37,6 +37,14 @@ std::string apply_options(RunState& s, const Options& options, RunContext& conte
         // limited size: driver/coherent_run.h).
         coherent.settings.families = coherent_families_wanted(options);
         coherent.families_required = !options.lines_path.empty();
+        // For measuring the engines against each other, not for use: the
+        // environment may force one (XRDTRACE_COHERENT_ENGINE=direct or fft).
+        if (const char* engine = std::getenv("XRDTRACE_COHERENT_ENGINE")) {
+            if (std::strcmp(engine, "direct") == 0)
+                coherent.settings.engine = CoherentEngine::direct_sum;
+            else if (std::strcmp(engine, "fft") == 0)
+                coherent.settings.engine = CoherentEngine::fft;
+        }
     }
     if (!options.two_theta_max.empty()) {
         if (!options.coherent)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include "model/coherent_engine_kernel.h"
@@ -50,17 +51,7 @@ constexpr int64_t kUnitTerms = int64_t{1} << 20;
 // Below this many terms one thread does it all.
 constexpr int64_t kThreadedTerms = int64_t{1} << 25;
 // Slots of each thread's table of f(s) by s^2 (a power of two).
-constexpr int kCurveSlotBits = 13;
-
-// f(s) + f' + i f'' of one curve at s^2 = (sin theta / lambda)^2.
-void curve_value(const ScatteringCurve& c, double s_squared, double& real, double& imaginary)
-{
-    double f = c.c;
-    for (size_t i = 0; i < 4; ++i)
-        f += c.a[i] * fixed_exp(-c.b[i] * s_squared);
-    real = f + c.f_prime;
-    imaginary = c.f_double_prime;
-}
+constexpr int kCurveSlotBits = 14;
 
 // Atoms of one curve, with or without a displacement, at padded positions
 // [begin, end) of the arrays.
@@ -80,22 +71,57 @@ struct Layout {
     // step e^(2 pi i z) and the displacement's step e^(-2 b33).
     std::vector<double> occupancy, step_re, step_im, ratio_step;
     std::vector<std::array<double, 6>> beta;
-    // Powers: table[(n + max) * padded + j] = e^(2 pi i n x_j).
-    std::vector<double> x_re, x_im, y_re, y_im, z_re, z_im;
+    // Powers: table[(n + max) * padded + j] = e^(2 pi i n x_j), rows
+    // filled in parallel (each entry written once, so not zeroed first).
+    std::unique_ptr<double[]> x_re, x_im, y_re, y_im, z_re, z_im;
 };
 
-void power_table(const std::vector<double>& coordinate, const std::vector<double>& occupancy, int max,
-                 size_t padded, std::vector<double>& re, std::vector<double>& im)
+struct Positions {
+    std::vector<double> x, y, z;
+};
+
+// One row n of the powers of a coordinate (0 for padding).
+void power_row(const std::vector<double>& coordinate, const std::vector<double>& occupancy, int n, size_t padded,
+               double* re, double* im)
 {
-    re.assign(static_cast<size_t>(2 * max + 1) * padded, 0.0);
-    im.assign(re.size(), 0.0);
-    for (int n = -max; n <= max; ++n)
-        for (size_t j = 0; j < padded; ++j) {
-            if (occupancy[j] == 0.0)
-                continue;
-            const size_t at = static_cast<size_t>(n + max) * padded + j;
-            fixed_turn(n * coordinate[j], re[at], im[at]);
-        }
+    for (size_t j = 0; j < padded; ++j) {
+        if (occupancy[j] == 0.0)
+            re[j] = im[j] = 0.0;
+        else
+            fixed_turn(n * coordinate[j], re[j], im[j]);
+    }
+}
+
+template <class Task>
+void in_parallel(size_t count, int threads, const Task& task);
+int thread_count(const EngineInput& in, int64_t terms);
+
+// The three tables of powers, their rows in parallel.
+void power_tables(const EngineInput& in, Layout& lay, const Positions& at)
+{
+    const size_t n = lay.padded;
+    const size_t rows_x = static_cast<size_t>(2 * lay.hmax + 1), rows_y = static_cast<size_t>(2 * lay.kmax + 1),
+                 rows_z = static_cast<size_t>(2 * lay.lmax + 1);
+    for (auto* table : {&lay.x_re, &lay.x_im})
+        table->reset(new double[rows_x * n]);
+    for (auto* table : {&lay.y_re, &lay.y_im})
+        table->reset(new double[rows_y * n]);
+    for (auto* table : {&lay.z_re, &lay.z_im})
+        table->reset(new double[rows_z * n]);
+    // As many threads as the sums will use: the entries cost about what
+    // the terms of as many reflections do.
+    const double terms = std::min(static_cast<double>(estimated_reflections(in)) *
+                                      static_cast<double>(std::max<size_t>(lay.real_atoms, 1)),
+                                  9.0e18);
+    in_parallel(rows_x + rows_y + rows_z, thread_count(in, static_cast<int64_t>(terms)), [&](size_t row, int) {
+        if (row < rows_x)
+            power_row(at.x, lay.occupancy, static_cast<int>(row) - lay.hmax, n, &lay.x_re[row * n], &lay.x_im[row * n]);
+        else if ((row -= rows_x) < rows_y)
+            power_row(at.y, lay.occupancy, static_cast<int>(row) - lay.kmax, n, &lay.y_re[row * n], &lay.y_im[row * n]);
+        else
+            power_row(at.z, lay.occupancy, static_cast<int>(row - rows_y) - lay.lmax, n, &lay.z_re[(row - rows_y) * n],
+                      &lay.z_im[(row - rows_y) * n]);
+    });
 }
 
 // b11..b23 of an atom; e^(-B s^2) = e^(-(B / 4) h' G* h).
@@ -107,10 +133,6 @@ std::array<double, 6> displacement_exponent(const EngineInput& in, const Scatter
             beta[i] = atom.b_iso / 4.0 * in.reciprocal_metric[i];
     return beta;
 }
-
-struct Positions {
-    std::vector<double> x, y, z;
-};
 
 // Appends the atoms of curve c with (or without) a displacement, padded to
 // whole lanes; returns whether there were any.
@@ -172,30 +194,64 @@ Layout lay_out(const EngineInput& in)
             lay.step_re[j] = lay.step_im[j] = 0.0;
         lay.ratio_step[j] = fixed_exp(-2.0 * lay.beta[j][2]);
     }
-    power_table(at.x, lay.occupancy, lay.hmax, lay.padded, lay.x_re, lay.x_im);
-    power_table(at.y, lay.occupancy, lay.kmax, lay.padded, lay.y_re, lay.y_im);
-    power_table(at.z, lay.occupancy, lay.lmax, lay.padded, lay.z_re, lay.z_im);
+    power_tables(in, lay, at);
     return lay;
 }
 
 // A thread's table of f(s) + f' + i f'' of every curve by s^2: the values
-// depend on s^2 alone, so a cell whose s^2 repeat computes each once.
+// depend on s^2 alone, so a cell whose s^2 repeat computes each once. Each
+// slot holds its s^2 (NaN: empty) and then, per curve, real and imaginary,
+// in one run of memory: a look-up reads one or two cache lines. A value
+// missing is computed with its exponentials in lanes.
 struct CurveTable {
-    std::vector<double> keys;    // s^2 of each slot (NaN: empty)
-    std::vector<double> values;  // per slot, per curve: real, imaginary
+    size_t stride = 1;  // doubles per slot
+    std::vector<double> slots;
+    std::vector<double> exponents, exponentials;  // four per curve used, whole lanes
+    VectorPath path = VectorPath::sse2;
+
+    void prepare(const EngineInput& in, const Layout& lay, VectorPath vector_path)
+    {
+        stride = 1 + 2 * in.curves.size();
+        slots.assign((size_t{1} << kCurveSlotBits) * stride, 0.0);
+        for (size_t i = 0; i < slots.size(); i += stride)
+            slots[i] = std::numeric_limits<double>::quiet_NaN();
+        const size_t terms = 4 * lay.curves_used.size();
+        exponents.assign((terms + kLanes - 1) / kLanes * kLanes, 0.0);
+        exponentials.assign(exponents.size(), 0.0);
+        path = vector_path;
+    }
 
     const double* at(const EngineInput& in, const Layout& lay, double s_squared)
     {
         uint64_t bits = 0;
         std::memcpy(&bits, &s_squared, sizeof bits);
         const size_t slot = static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kCurveSlotBits));
-        double* v = &values[slot * 2 * in.curves.size()];
-        if (std::memcmp(&keys[slot], &s_squared, sizeof s_squared) != 0) {
-            keys[slot] = s_squared;
-            for (size_t c : lay.curves_used)
-                curve_value(in.curves[c], s_squared, v[2 * c], v[2 * c + 1]);
+        double* v = &slots[slot * stride];
+        if (std::memcmp(v, &s_squared, sizeof s_squared) != 0) {
+            v[0] = s_squared;
+            fill(in, lay, s_squared, v + 1);
         }
-        return v;
+        return v + 1;
+    }
+
+    // f(s) + f' + i f'' of each curve used at s^2 = (sin theta / lambda)^2,
+    // f = c + sum_i a_i e^(-b_i s^2) summed in the order of i.
+    void fill(const EngineInput& in, const Layout& lay, double s_squared, double* v)
+    {
+        size_t n = 0;
+        for (size_t c : lay.curves_used)
+            for (size_t i = 0; i < 4; ++i)
+                exponents[n++] = -in.curves[c].b[i] * s_squared;
+        exp_lanes(exponents.data(), exponentials.data(), exponents.size(), path);
+        n = 0;
+        for (size_t c : lay.curves_used) {
+            const ScatteringCurve& curve = in.curves[c];
+            double f = curve.c;
+            for (size_t i = 0; i < 4; ++i)
+                f += curve.a[i] * exponentials[n++];
+            v[2 * c] = f + curve.f_prime;
+            v[2 * c + 1] = curve.f_double_prime;
+        }
     }
 };
 
@@ -203,16 +259,16 @@ struct CurveTable {
 struct Workspace {
     std::vector<double> e_re, e_im, ratio;
     std::vector<double> sum_re, sum_im;  // per group, per l of the segment
+    std::vector<double> exponents, exponentials;  // of the displacements, per atom
     CurveTable curves;
     LineBuckets found;
     VectorPath path = VectorPath::sse2;
 
     Workspace(const EngineInput& in, const Layout& lay, VectorPath vector_path)
-        : e_re(lay.padded), e_im(lay.padded), ratio(lay.padded), path(vector_path)
+        : e_re(lay.padded), e_im(lay.padded), ratio(lay.padded), exponents(2 * lay.padded),
+          exponentials(lay.padded), path(vector_path)
     {
-        const size_t slots = size_t{1} << kCurveSlotBits;
-        curves.keys.assign(slots, std::numeric_limits<double>::quiet_NaN());
-        curves.values.assign(slots * 2 * in.curves.size(), 0.0);
+        curves.prepare(in, lay, vector_path);
     }
 };
 
@@ -221,31 +277,38 @@ void start_row(const EngineInput&, const Layout& lay, const Segment& seg, Worksp
 {
     const size_t n = lay.padded;
     const int h = seg.h, k = seg.k, l0 = seg.l0;
-    const double* xr = lay.x_re.data() + static_cast<size_t>(h + lay.hmax) * n;
-    const double* xi = lay.x_im.data() + static_cast<size_t>(h + lay.hmax) * n;
-    const double* yr = lay.y_re.data() + static_cast<size_t>(k + lay.kmax) * n;
-    const double* yi = lay.y_im.data() + static_cast<size_t>(k + lay.kmax) * n;
-    const double* zr = lay.z_re.data() + static_cast<size_t>(l0 + lay.lmax) * n;
-    const double* zi = lay.z_im.data() + static_cast<size_t>(l0 + lay.lmax) * n;
-    // Distinct arrays: the loop vectorises.
-    double* __restrict er = w.e_re.data();
-    double* __restrict ei = w.e_im.data();
-    for (size_t j = 0; j < n; ++j) {
-        // occ X^h Y^k Z^l0
-        const double pr = xr[j] * yr[j] - xi[j] * yi[j], pi = xr[j] * yi[j] + xi[j] * yr[j];
-        er[j] = lay.occupancy[j] * (pr * zr[j] - pi * zi[j]);
-        ei[j] = lay.occupancy[j] * (pr * zi[j] + pi * zr[j]);
-    }
+    RowStart row;
+    row.count = n;
+    row.x_re = lay.x_re.get() + static_cast<size_t>(h + lay.hmax) * n;
+    row.x_im = lay.x_im.get() + static_cast<size_t>(h + lay.hmax) * n;
+    row.y_re = lay.y_re.get() + static_cast<size_t>(k + lay.kmax) * n;
+    row.y_im = lay.y_im.get() + static_cast<size_t>(k + lay.kmax) * n;
+    row.z_re = lay.z_re.get() + static_cast<size_t>(l0 + lay.lmax) * n;
+    row.z_im = lay.z_im.get() + static_cast<size_t>(l0 + lay.lmax) * n;
+    row.occupancy = lay.occupancy.data();
+    row.e_re = w.e_re.data();
+    row.e_im = w.e_im.data();
+    start_lanes(row, w.path);
+    // T_j at l0 and R_j, their exponentials in lanes.
+    double* er = w.e_re.data();
+    double* ei = w.e_im.data();
+    double* t_exponent = w.exponents.data();
+    double* r_exponent = w.exponents.data() + n;
     for (const Group& g : lay.groups) {
         if (!g.displaced)
             continue;
         for (size_t j = g.begin; j < g.end; ++j) {
             const auto& b = lay.beta[j];
-            const double t = fixed_exp(-(b[0] * h * h + b[1] * k * k + b[2] * l0 * l0 +
-                                        2.0 * (b[3] * h * k + b[4] * h * l0 + b[5] * k * l0)));
-            er[j] *= t;
-            ei[j] *= t;
-            w.ratio[j] = fixed_exp(-(b[2] * (2.0 * l0 + 1.0) + 2.0 * (b[4] * h + b[5] * k)));
+            t_exponent[j] = -(b[0] * h * h + b[1] * k * k + b[2] * l0 * l0 +
+                              2.0 * (b[3] * h * k + b[4] * h * l0 + b[5] * k * l0));
+            r_exponent[j] = -(b[2] * (2.0 * l0 + 1.0) + 2.0 * (b[4] * h + b[5] * k));
+        }
+        const size_t count = g.end - g.begin;
+        exp_lanes(t_exponent + g.begin, w.exponentials.data() + g.begin, count, w.path);
+        exp_lanes(r_exponent + g.begin, w.ratio.data() + g.begin, count, w.path);
+        for (size_t j = g.begin; j < g.end; ++j) {
+            er[j] *= w.exponentials[j];
+            ei[j] *= w.exponentials[j];
         }
     }
 }
@@ -467,8 +530,14 @@ void compute_shell(Run& run, const std::vector<Segment>& segments, double q_low,
         if (worker == 0 && run.progress)
             run.progress(now, run.total);
     }, previous);
-    shell.clear();
-    join_line_buckets(found, run.threads, shell);
+    // Every record of `shell` is overwritten: it keeps its size (no
+    // records to zero but those the sink took away). The progress is told
+    // again as the calling thread's buckets are sorted: a long join on few
+    // threads still looks at Ctrl-C.
+    join_line_buckets(found, run.threads, shell, [&] {
+        if (run.progress)
+            run.progress(run.done.load(), run.total);
+    });
 }
 
 }  // namespace
@@ -516,8 +585,18 @@ void compute_reflections_in_shells(const EngineInput& in, const EngineShellSink&
         progress(0, run.total);
     // One vector for every shell (unless the sink takes it): its memory is
     // reused rather than obtained afresh. Shell i goes to the sink while
-    // the other threads compute shell i + 1.
+    // the other threads compute shell i + 1. It is made as large as the
+    // most records of a shell at first (the triples computed, less those a
+    // centred lattice lacks), by the calling thread while the others
+    // compute the first shell: no join then waits for memory.
     std::vector<EngineReflection> shell;
+    size_t most = 0;
+    for (const std::vector<Segment>& segments : shells) {
+        size_t triples = 0;
+        for (const Segment& s : segments)
+            triples += static_cast<size_t>(s.count);
+        most = std::max(most, triples / static_cast<size_t>(sym.centrings()) + triples / 64);
+    }
     auto hand_over = [&](size_t i) {
         std::vector<Segment>().swap(shells[i]);
         sink(shell, std::sqrt(i == 0 ? 0.0 : bounds[i - 1]), std::sqrt(bounds[i]));
@@ -526,8 +605,14 @@ void compute_reflections_in_shells(const EngineInput& in, const EngineShellSink&
         compute_shell(run, shells[i], i == 0 ? 0.0 : bounds[i - 1], bounds[i], shell, [&] {
             if (i > 0)
                 hand_over(i - 1);
+            else
+                shell.resize(most);
         });
-    hand_over(shells.size() - 1);
+    // The last shell to the sink while the other threads free the
+    // workspaces (a shell's records in many pieces).
+    in_parallel(
+        run.spaces.size(), run.threads, [&](size_t t, int) { const Workspace released = std::move(run.spaces[t]); },
+        [&] { hand_over(shells.size() - 1); });
     if (progress)
         progress(run.total, run.total);
 }

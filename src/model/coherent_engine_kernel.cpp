@@ -1,7 +1,10 @@
 #include "model/coherent_engine_kernel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include "model/fixed_math.h"
 
 // One kernel body, compiled once per instruction set: the eight lanes are
 // one AVX-512 register, two AVX2 or four SSE2 registers, and a block of
@@ -114,6 +117,66 @@ template <class V, int Blocks>
         sum_tiles<V, Blocks, false>(t);
 }
 
+template <class V>
+[[gnu::always_inline]] inline void start_any(const RowStart& t)
+{
+    constexpr size_t width = sizeof(V) / sizeof(double);
+    for (size_t j = 0; j < t.count; j += width) {
+        V xr, xi, yr, yi, zr, zi, occ;
+        load(xr, t.x_re + j);
+        load(xi, t.x_im + j);
+        load(yr, t.y_re + j);
+        load(yi, t.y_im + j);
+        load(zr, t.z_re + j);
+        load(zi, t.z_im + j);
+        load(occ, t.occupancy + j);
+        // occ X^h Y^k Z^l0
+        const V pr = xr * yr - xi * yi, pi = xr * yi + xi * yr;
+        store(t.e_re + j, occ * (pr * zr - pi * zi));
+        store(t.e_im + j, occ * (pr * zi + pi * zr));
+    }
+}
+
+// fixed_exp in lanes: the same products and sums in the same order, with
+// nearest_integer as (v + 1.5 x 2^52) - 1.5 x 2^52 (|v| < 2^51, its sign
+// kept) and 2^k from its exponent bits; a lane outside the plain range
+// (or NaN) is left to fixed_exp itself.
+template <class V>
+[[gnu::always_inline]] inline void exp_any(const double* x, double* out, size_t count)
+{
+    using namespace fixed_exp_terms;
+    typedef uint64_t U __attribute__((vector_size(sizeof(V))));
+    constexpr size_t width = sizeof(V) / sizeof(double);
+    constexpr uint64_t kSign = uint64_t{1} << 63;
+    for (size_t j = 0; j < count; j += width) {
+        V v;
+        load(v, x + j);
+        const V scaled = v * kInverseLn2;
+        V k = (scaled + 6755399441055744.0) - 6755399441055744.0;
+        U k_bits, scaled_bits;
+        std::memcpy(&k_bits, &k, sizeof k);
+        std::memcpy(&scaled_bits, &scaled, sizeof scaled);
+        k_bits = (k_bits & ~kSign) | (scaled_bits & kSign);
+        std::memcpy(&k, &k_bits, sizeof k);
+        const V r = (v - k * kLn2High) - k * kLn2Low;
+        V sum = V{} + kInverseFactorial[13];
+        for (int m = 12; m >= 0; --m)
+            sum = sum * r + kInverseFactorial[m];
+        // k + 1023 (exact) in the low bits of 2^52 + (k + 1023), then
+        // moved to the exponent: 2^k.
+        const V biased = (k + 1023.0) + 4503599627370496.0;
+        U scale_bits;
+        std::memcpy(&scale_bits, &biased, sizeof biased);
+        scale_bits = (scale_bits - uint64_t{0x4330000000000000}) << 52;
+        V scale;
+        std::memcpy(&scale, &scale_bits, sizeof scale);
+        store(out + j, sum * scale);
+        for (size_t i = 0; i < width; ++i)
+            if (!(x[j + i] >= kPlainLow && x[j + i] <= kPlainHigh))
+                out[j + i] = fixed_exp(x[j + i]);
+    }
+}
+
 // Blocks of eight atoms per path, the fastest measured on the 20 A / 1024
 // atom case: 3 for AVX-512 (32 registers), 2 for AVX2, 1 for SSE2.
 // Elsewhere than x86 only the two-lane body, as the compiler builds it.
@@ -121,8 +184,14 @@ template <class V, int Blocks>
 #define XRD_X86_PATHS 1
 __attribute__((target("avx512f"))) void sum_avx512(const LaneSums& t) { sum_any<Avx512, 3>(t); }
 __attribute__((target("avx2"))) void sum_avx2(const LaneSums& t) { sum_any<Avx2, 2>(t); }
+__attribute__((target("avx512f"))) void start_avx512(const RowStart& t) { start_any<Avx512>(t); }
+__attribute__((target("avx2"))) void start_avx2(const RowStart& t) { start_any<Avx2>(t); }
+__attribute__((target("avx512f"))) void exp_avx512(const double* x, double* out, size_t n) { exp_any<Avx512>(x, out, n); }
+__attribute__((target("avx2"))) void exp_avx2(const double* x, double* out, size_t n) { exp_any<Avx2>(x, out, n); }
 #endif
 void sum_sse2(const LaneSums& t) { sum_any<Sse2, 1>(t); }
+void start_sse2(const RowStart& t) { start_any<Sse2>(t); }
+void exp_sse2(const double* x, double* out, size_t n) { exp_any<Sse2>(x, out, n); }
 
 }  // namespace
 
@@ -164,4 +233,30 @@ void sum_lanes(const LaneSums& task, VectorPath path)
         return sum_avx2(task);
 #endif
     sum_sse2(task);
+}
+
+void start_lanes(const RowStart& task, VectorPath path)
+{
+    if (path == VectorPath::automatic || !vector_path_available(path))
+        path = widest_vector_path();
+#ifdef XRD_X86_PATHS
+    if (path == VectorPath::avx512)
+        return start_avx512(task);
+    if (path == VectorPath::avx2)
+        return start_avx2(task);
+#endif
+    start_sse2(task);
+}
+
+void exp_lanes(const double* x, double* out, size_t count, VectorPath path)
+{
+    if (path == VectorPath::automatic || !vector_path_available(path))
+        path = widest_vector_path();
+#ifdef XRD_X86_PATHS
+    if (path == VectorPath::avx512)
+        return exp_avx512(x, out, count);
+    if (path == VectorPath::avx2)
+        return exp_avx2(x, out, count);
+#endif
+    exp_sse2(x, out, count);
 }

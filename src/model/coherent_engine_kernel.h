@@ -28,9 +28,23 @@ struct LaneSums {
     double* sum_im = nullptr;
 };
 
+// E_j = occ_j (X_j Y_j) Z_j at the first l of a row, for atoms [0, count)
+// (a multiple of kEngineLanes), each product rounded as written.
+struct RowStart {
+    size_t count = 0;
+    const double *x_re = nullptr, *x_im = nullptr, *y_re = nullptr, *y_im = nullptr;
+    const double *z_re = nullptr, *z_im = nullptr, *occupancy = nullptr;
+    double* e_re = nullptr;
+    double* e_im = nullptr;
+};
+
 // The widest path this machine runs (never VectorPath::automatic).
 VectorPath widest_vector_path();
 bool vector_path_available(VectorPath path);
 // The sums on `path` (automatic: the widest); a path the machine lacks is
 // replaced by the widest it has.
 void sum_lanes(const LaneSums& task, VectorPath path);
+void start_lanes(const RowStart& task, VectorPath path);
+// out[i] = fixed_exp(x[i]) for i < count (a multiple of kEngineLanes), bit
+// for bit, the lanes at once where 2^k is a normal double.
+void exp_lanes(const double* x, double* out, size_t count, VectorPath path);

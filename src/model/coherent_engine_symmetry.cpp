@@ -36,6 +36,12 @@ ReflectionSymmetry::ReflectionSymmetry(const std::string& hall_symbol, bool frie
     }
     const std::array<int, 9> inversion{-1, 0, 0, 0, -1, 0, 0, 0, -1};
     centric_ = std::find(rotations_.begin(), rotations_.end(), inversion) != rotations_.end();
+    centrings_ = std::max<int>(1, static_cast<int>(group_->ops.cen_ops.size()));
+    const gemmi::Op::Tran none{0, 0, 0};
+    translations_ = std::any_of(group_->ops.cen_ops.begin(), group_->ops.cen_ops.end(),
+                                [&](const gemmi::Op::Tran& c) { return c != none; }) ||
+                    std::any_of(group_->ops.sym_ops.begin(), group_->ops.sym_ops.end(),
+                                [&](const gemmi::Op& op) { return op.tran != none; });
     laue_order_ = static_cast<int>(rotations_.size()) * (centric_ ? 1 : 2);
 }
 
@@ -59,12 +65,12 @@ bool ReflectionSymmetry::in_asymmetric_unit(int h, int k, int l) const
     return best;
 }
 
-bool ReflectionSymmetry::systematically_absent(int h, int k, int l) const
+bool ReflectionSymmetry::absent_by_translation(int h, int k, int l) const
 {
     return group_->ops.is_systematically_absent({{h, k, l}});
 }
 
-ReflectionFamily ReflectionSymmetry::family(int h, int k, int l) const
+ReflectionFamily ReflectionSymmetry::family_by_rotations(int h, int k, int l) const
 {
     // The images of h under every rotation (and its opposite with Friedel
     // mates joined), repeats included: each member appears as often as the
@@ -72,14 +78,6 @@ ReflectionFamily ReflectionSymmetry::family(int h, int k, int l) const
     // members (orbit and stabiliser).
     ReflectionFamily f;
     const MillerIndex self{h, k, l}, opposite{-h, -k, -l};
-    if (rotations_.size() == 1) {
-        // P 1: h alone, or h and -h.
-        const bool own_opposite = self == opposite;
-        f.holds_opposite = friedel_ || own_opposite;
-        f.size = friedel_ && !own_opposite ? 2 : 1;
-        f.name = friedel_ && names_before(opposite, self) ? opposite : self;
-        return f;
-    }
     int images = 0, stabiliser = 0;
     f.name = self;
     auto visit = [&](const MillerIndex& m) {

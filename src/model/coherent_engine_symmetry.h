@@ -30,7 +30,10 @@ public:
 
     // One member of every Laue-class family, (0, 0, 0) aside.
     bool in_asymmetric_unit(int h, int k, int l) const;
-    bool systematically_absent(int h, int k, int l) const;
+    // Inline where the group has no translations (no absence) or no
+    // rotation but the identity (h alone, or h and -h): the engines ask
+    // once per reflection.
+    bool systematically_absent(int h, int k, int l) const { return translations_ && absent_by_translation(h, k, l); }
     ReflectionFamily family(int h, int k, int l) const;
     // The point group holds the inversion: h and -h are always equivalent.
     bool centric() const { return centric_; }
@@ -38,14 +41,22 @@ public:
     int laue_order() const { return laue_order_; }
     // Whether the Hall symbol was read (false: P 1 in its place).
     bool known() const { return known_; }
+    // Lattice points of the cell (1 for a primitive one): a general
+    // reflection is present once in so many.
+    int centrings() const { return centrings_; }
 
 private:
+    bool absent_by_translation(int h, int k, int l) const;
+    ReflectionFamily family_by_rotations(int h, int k, int l) const;
+
     struct Group;
     std::unique_ptr<Group> group_;
     std::vector<std::array<int, 9>> rotations_;  // point group, acting on (h, k, l) rows
     bool friedel_ = true;
     bool centric_ = false;
     bool known_ = false;
+    bool translations_ = true;  // a centring or an operation with a translation
+    int centrings_ = 1;
     int laue_order_ = 2;
 };
 
@@ -60,4 +71,18 @@ inline bool names_before(const MillerIndex& a, const MillerIndex& b)
     if (a[1] != b[1])
         return a[1] > b[1];
     return a[2] > b[2];
+}
+
+inline ReflectionFamily ReflectionSymmetry::family(int h, int k, int l) const
+{
+    if (rotations_.size() != 1)
+        return family_by_rotations(h, k, l);
+    // P 1: h alone, or h and -h.
+    ReflectionFamily f;
+    const MillerIndex self{h, k, l}, opposite{-h, -k, -l};
+    const bool own_opposite = h == 0 && k == 0 && l == 0;
+    f.holds_opposite = friedel_ || own_opposite;
+    f.size = friedel_ && !own_opposite ? 2 : 1;
+    f.name = friedel_ && names_before(opposite, self) ? opposite : self;
+    return f;
 }

@@ -31,30 +31,10 @@ double times_power_of_two(double sum, int k)
     return sum * scale;
 }
 
-// ln 2 = kLn2High + kLn2Low, kLn2High with its low 32 bits zero so that
-// k kLn2High is exact for |k| < 2^11.
-constexpr double kInverseLn2 = 1.44269504088896338700e+00;
-constexpr double kLn2High = 6.93147180369123816490e-01;
-constexpr double kLn2Low = 1.90821492927058770002e-10;
-// 1/m! for m <= 13.
-constexpr double kInverseFactorial[14] = {1.0,
-                                          1.0,
-                                          1.0 / 2,
-                                          1.0 / 6,
-                                          1.0 / 24,
-                                          1.0 / 120,
-                                          1.0 / 720,
-                                          1.0 / 5040,
-                                          1.0 / 40320,
-                                          1.0 / 362880,
-                                          1.0 / 3628800,
-                                          1.0 / 39916800,
-                                          1.0 / 479001600,
-                                          1.0 / 6227020800.0};
-
 // e^r = 1 + r + r^2/2! + ... + r^13/13!, by Horner's rule.
 [[gnu::always_inline]] inline double exp_series(double r)
 {
+    using namespace fixed_exp_terms;
     double sum = kInverseFactorial[13];
     for (int m = 12; m >= 0; --m)
         sum = sum * r + kInverseFactorial[m];
@@ -71,6 +51,7 @@ double fixed_exp(double x)
         return std::numeric_limits<double>::infinity();
     if (x < -746.0)
         return 0.0;
+    using namespace fixed_exp_terms;
     const double k = nearest_integer(x * kInverseLn2);
     const double r = (x - k * kLn2High) - k * kLn2Low;
     return times_power_of_two(exp_series(r), static_cast<int>(k));
@@ -84,6 +65,7 @@ __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void fixed_exp_array(const double* x, double* y, size_t n)
 {
+    using namespace fixed_exp_terms;
     constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52
     int outside = 0;
     for (size_t i = 0; i < n; ++i) {

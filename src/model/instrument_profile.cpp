@@ -1,7 +1,9 @@
 #include "model/instrument_profile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <thread>
 
@@ -53,22 +55,40 @@ void add_lorentzian(double top, double k, double at, const std::vector<double>& 
     }
 }
 
+// Where a peak reaches: the core window about its nodes, the tails about
+// their mean shift.
+struct Reach {
+    double mean = 0;  // the nodes' mean shift
+    double core_lo = 0, core_hi = 0, tail_lo = 0, tail_hi = 0;
+};
+
+Reach reach_of(const Component& p, const std::vector<AxialNode>& nodes)
+{
+    double low = 0, high = 0;
+    Reach r;
+    for (const AxialNode& n : nodes) {
+        low = std::min(low, n.offset);
+        high = std::max(high, n.offset);
+        r.mean += n.weight * n.offset;
+    }
+    const double g = p.shape.fwhm;
+    r.core_lo = p.centre + low - kCoreWindow * g;
+    r.core_hi = p.centre + high + kCoreWindow * g;
+    r.tail_lo = std::min(r.core_lo, p.centre + r.mean - kTailWindow * g);
+    r.tail_hi = std::max(r.core_hi, p.centre + r.mean + kTailWindow * g);
+    return r;
+}
+
 // Adds one peak: the whole pseudo-Voigt at every node of the spread within
 // the core window, the Lorentzian tail of the spread's mean shift beyond it
 // up to kTailWindow FWHM.
 void add_component(const Component& p, const std::vector<AxialNode>& nodes, const std::vector<double>& grid,
                    size_t slice_from, size_t slice_to, std::vector<double>& out)
 {
-    double low = 0, high = 0, mean = 0;
-    for (const AxialNode& n : nodes) {
-        low = std::min(low, n.offset);
-        high = std::max(high, n.offset);
-        mean += n.weight * n.offset;
-    }
+    const Reach reach = reach_of(p, nodes);
+    const double mean = reach.mean, core_lo = reach.core_lo, core_hi = reach.core_hi;
+    const double tail_lo = reach.tail_lo, tail_hi = reach.tail_hi;
     const double g = p.shape.fwhm;
-    const double core_lo = p.centre + low - kCoreWindow * g, core_hi = p.centre + high + kCoreWindow * g;
-    const double tail_lo = std::min(core_lo, p.centre + mean - kTailWindow * g);
-    const double tail_hi = std::max(core_hi, p.centre + mean + kTailWindow * g);
     const double eta = p.shape.eta;
     const double ln2 = std::numbers::ln2;
     const double gauss_top = p.intensity * (1.0 - eta) * 2.0 / g * std::sqrt(ln2 / std::numbers::pi);
@@ -147,57 +167,89 @@ double monochromator_factor(const InstrumentProfile& profile, double two_theta)
 
 namespace {
 
+// Runs task(i) for every i < count on up to `threads` threads (the calling
+// thread one of them), each taking the next i as it is free.
+template <class Task>
+void on_threads(size_t threads, size_t count, const Task& task)
+{
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            task(i);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < std::min(threads, count); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& h : helpers)
+        h.join();
+}
+
 // The peaks of every line at both wavelengths that are seen, each with its
-// nodes of the axial spread.
+// nodes of the axial spread and the grid points it reaches, [first, last).
 struct Peak {
     Component component;
     std::vector<AxialNode> nodes;
+    size_t first = 0, last = 0;
 };
 
-std::vector<Peak> pattern_peaks(const PowderPattern& pattern, const InstrumentProfile& profile)
+// In runs of lines on the threads, kept in the order of the lines.
+std::vector<Peak> pattern_peaks(const PowderPattern& pattern, const InstrumentProfile& profile,
+                                const std::vector<double>& grid, size_t threads)
 {
-    std::vector<Peak> peaks;
     const bool axial = profile.s_over_l > 0 || profile.h_over_l > 0;
-    for (const PatternLine& line : pattern.lines)
-        for (const bool secondary : {false, true}) {
-            Peak p;
-            p.component = line_component(line, profile, secondary);
-            if (!(p.component.intensity > 0))
-                continue;
-            if (axial)
-                axial_nodes(p.component.centre, profile.s_over_l, profile.h_over_l, p.component.shape.fwhm, p.nodes);
-            else
-                p.nodes.assign(1, AxialNode{0.0, 1.0});
-            peaks.push_back(std::move(p));
-        }
+    constexpr size_t kLinesPerRun = 512;
+    const size_t runs = (pattern.lines.size() + kLinesPerRun - 1) / kLinesPerRun;
+    std::vector<std::vector<Peak>> parts(runs);
+    on_threads(threads, runs, [&](size_t run) {
+        const size_t end = std::min(pattern.lines.size(), (run + 1) * kLinesPerRun);
+        for (size_t i = run * kLinesPerRun; i < end; ++i)
+            for (const bool secondary : {false, true}) {
+                Peak p;
+                p.component = line_component(pattern.lines[i], profile, secondary);
+                if (!(p.component.intensity > 0))
+                    continue;
+                if (axial)
+                    axial_nodes(p.component.centre, profile.s_over_l, profile.h_over_l, p.component.shape.fwhm,
+                                p.nodes);
+                else
+                    p.nodes.assign(1, AxialNode{0.0, 1.0});
+                const Reach reach = reach_of(p.component, p.nodes);
+                p.first = first_at_or_above(grid, reach.tail_lo);
+                p.last = first_above(grid, reach.tail_hi);
+                parts[run].push_back(std::move(p));
+            }
+    });
+    std::vector<Peak> peaks;
+    for (std::vector<Peak>& part : parts)
+        std::move(part.begin(), part.end(), std::back_inserter(peaks));
     return peaks;
 }
 
 }  // namespace
 
-// A large pattern is sampled on several threads, each over its own run of
-// grid points and taking every peak in the same order, so that each point's
-// sum is the same whatever the number of threads.
+// A large pattern is sampled on several threads, in runs of grid points
+// taken in turn as a thread is free; each run takes every peak that reaches
+// it in the same order, so that each point's sum is the same whatever the
+// number of threads. A peak outside a run adds nothing to it.
 std::vector<double> sample_pattern(const PowderPattern& pattern, const InstrumentProfile& profile,
                                    const std::vector<double>& two_theta)
 {
     std::vector<double> out(two_theta.size(), 0.0);
-    const std::vector<Peak> peaks = pattern_peaks(pattern, profile);
-    const double samples = static_cast<double>(peaks.size()) * static_cast<double>(two_theta.size());
+    // At most two peaks a line.
+    const double samples = static_cast<double>(2 * pattern.lines.size()) * static_cast<double>(two_theta.size());
     const size_t threads = samples < kThreadedSamples
                                ? 1
                                : std::min<size_t>(static_cast<size_t>(std::max(1, platform_usable_cores())), 64);
-    auto sample_slice = [&](size_t t) {
-        const size_t from = two_theta.size() * t / threads, to = two_theta.size() * (t + 1) / threads;
+    const std::vector<Peak> peaks = pattern_peaks(pattern, profile, two_theta, threads);
+    // Runs small enough for the threads to end together.
+    const size_t runs = std::min(two_theta.size(), threads == 1 ? size_t{1} : 16 * threads);
+    on_threads(threads, runs, [&](size_t run) {
+        const size_t from = two_theta.size() * run / runs, to = two_theta.size() * (run + 1) / runs;
         for (const Peak& p : peaks)
-            add_component(p.component, p.nodes, two_theta, from, to, out);
-    };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(sample_slice, t);
-    sample_slice(0);
-    for (std::thread& h : helpers)
-        h.join();
+            if (p.last > from && p.first < to)
+                add_component(p.component, p.nodes, two_theta, from, to, out);
+    });
     for (double& v : out)
         v += profile.background;
     return out;

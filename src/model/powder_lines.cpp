@@ -155,36 +155,92 @@ void place_line(LineBuilder& b, PatternLine line, double same, double other)
     b.other = kept_other;
 }
 
-// Lines from the runs of `found`; returns where the last run begins when
-// it is left open.
-size_t build(LineBuilder& b, const std::vector<EngineReflection>& found, bool last)
+// The line of the members [i, end) of `found`.
+void add_line(LineBuilder& b, const std::vector<EngineReflection>& found, size_t i, size_t end)
 {
-    for (size_t i = 0; i < found.size();) {
+    const auto first_family = static_cast<uint32_t>(b.families.size());
+    if (b.keep_families)
+        add_families(b, std::vector<EngineReflection>(found.begin() + static_cast<std::ptrdiff_t>(i),
+                                                      found.begin() + static_cast<std::ptrdiff_t>(end)));
+    PatternLine line = line_named_by(b, line_name(found, i, end));
+    line.first_family = first_family;
+    line.family_count = static_cast<uint32_t>(b.families.size()) - first_family;
+    // Members at the line's own spacing take its factor once.
+    double same = 0, other = 0;
+    for (size_t j = i; j < end; ++j) {
+        const EngineReflection& r = found[j];
+        line.multiplicity += r.count;
+        line.f_squared += r.count * r.f_squared;
+        if (static_cast<float>(r.d) == static_cast<float>(line.d))
+            same += r.count * r.f_squared;
+        else
+            other += static_cast<double>(factor_at(b, r.d)) * r.count * r.f_squared;
+    }
+    place_line(b, line, same, other);
+}
+
+// Lines from the runs of `found` from `first` on; returns where the last run
+// begins when it is left open.
+size_t build(LineBuilder& b, const std::vector<EngineReflection>& found, size_t first, bool last)
+{
+    for (size_t i = first; i < found.size();) {
         const size_t end = line_end(b, found, i);
         if (end == found.size() && !last)
             return i;
-        const auto first_family = static_cast<uint32_t>(b.families.size());
-        if (b.keep_families)
-            add_families(b, std::vector<EngineReflection>(found.begin() + static_cast<std::ptrdiff_t>(i),
-                                                          found.begin() + static_cast<std::ptrdiff_t>(end)));
-        PatternLine line = line_named_by(b, line_name(found, i, end));
-        line.first_family = first_family;
-        line.family_count = static_cast<uint32_t>(b.families.size()) - first_family;
-        // Members at the line's own spacing take its factor once.
-        double same = 0, other = 0;
-        for (size_t j = i; j < end; ++j) {
-            const EngineReflection& r = found[j];
-            line.multiplicity += r.count;
-            line.f_squared += r.count * r.f_squared;
-            if (static_cast<float>(r.d) == static_cast<float>(line.d))
-                same += r.count * r.f_squared;
-            else
-                other += static_cast<double>(factor_at(b, r.d)) * r.count * r.f_squared;
-        }
-        place_line(b, line, same, other);
+        add_line(b, found, i, end);
         i = end;
     }
     return found.size();
+}
+
+// Only what diffracts (the spacing as a single, as the peak list keeps it)
+// and is not absent, in order: two passes, the first only reading, the
+// second moving a record only when one before it was dropped.
+void keep_present(LineBuilder& b, std::vector<EngineReflection>& shell)
+{
+    // Spacings above this certainly diffract (d > lambda / 2 with a margin).
+    const double surely = 0.5 * static_cast<double>(b.lambda_1) * (1.0 + 1e-6);
+    auto diffracting = [&](const EngineReflection& r) {
+        const float d = static_cast<float>(r.d);
+        return (d > surely && d <= std::numeric_limits<float>::max()) || diffracts(b.lambda_1, d);
+    };
+    for (const EngineReflection& r : shell)
+        if (std::isfinite(r.f_squared) && diffracting(r))
+            b.largest = std::max(b.largest, r.f_squared);
+    const double absent_below = kAbsentShare * b.largest;
+    size_t kept = 0;
+    for (size_t i = 0; i < shell.size(); ++i) {
+        const EngineReflection& r = shell[i];
+        // NaN and infinities fail the first two.
+        if (!(r.f_squared > 0) || !(r.f_squared >= absent_below) || !std::isfinite(r.f_squared) || !diffracting(r))
+            continue;
+        b.smallest_kept = std::min(b.smallest_kept, r.f_squared);
+        if (kept != i)
+            shell[kept] = r;
+        ++kept;
+    }
+    shell.resize(kept);
+}
+
+// Ends the run left open by the last shell with the first members of this
+// one; returns where the lines of this shell then begin.
+size_t close_waiting(LineBuilder& b, const std::vector<EngineReflection>& shell)
+{
+    if (b.waiting.empty())
+        return 0;
+    // Only members within the spacing tolerance of its first can join it.
+    const double anchor = b.waiting.front().d;
+    size_t near = 0;
+    while (near < shell.size() && anchor - shell[near].d <= kSameSpacing * anchor)
+        ++near;
+    const size_t before = b.waiting.size();
+    b.waiting.insert(b.waiting.end(), shell.begin(), shell.begin() + static_cast<std::ptrdiff_t>(near));
+    const size_t end = line_end(b, b.waiting, 0);
+    if (end == b.waiting.size() && near == shell.size())
+        return shell.size();  // open still
+    add_line(b, b.waiting, 0, end);
+    b.waiting.clear();
+    return end - before;
 }
 
 template <class T>
@@ -207,26 +263,20 @@ float bragg_theta(float wavelength, float d)
 
 void take_shell(LineBuilder& b, std::vector<EngineReflection>& shell)
 {
-    // Only what diffracts (the spacing as a single, as the peak list keeps it).
-    std::erase_if(shell, [&](const EngineReflection& r) {
-        return !diffracts(b.lambda_1, static_cast<float>(r.d)) || !std::isfinite(r.f_squared);
-    });
-    for (const EngineReflection& r : shell)
-        b.largest = std::max(b.largest, r.f_squared);
-    const double absent_below = kAbsentShare * b.largest;
-    std::erase_if(shell, [&](const EngineReflection& r) { return !(r.f_squared > 0) || r.f_squared < absent_below; });
-    for (const EngineReflection& r : shell)
-        b.smallest_kept = std::min(b.smallest_kept, r.f_squared);
-    // The engine hands each shell over in line order (in_line_order); erasing keeps it.
-    shell.insert(shell.begin(), b.waiting.begin(), b.waiting.end());
-    b.waiting.clear();
-    const size_t open = build(b, shell, false);
+    // The engine hands each shell over in line order (in_line_order); the
+    // filter keeps it. The shell follows the run left open as one sequence
+    // would, without moving the shell's records behind it.
+    keep_present(b, shell);
+    const size_t first = close_waiting(b, shell);
+    if (!b.waiting.empty())
+        return;
+    const size_t open = build(b, shell, first, false);
     b.waiting.assign(shell.begin() + static_cast<std::ptrdiff_t>(open), shell.end());
 }
 
 void finish_lines(LineBuilder& b)
 {
-    build(b, b.waiting, true);
+    build(b, b.waiting, 0, true);
     b.waiting.clear();
     close_last_line(b);
     // One allocation each, of the final size, once the shells are gone;

@@ -1,6 +1,7 @@
 #include "model/reflection_shells.h"
 
 #include <atomic>
+#include <exception>
 #include <thread>
 
 IndexBounds index_bounds(const EngineInput& in)
@@ -130,7 +131,8 @@ struct LineOrder {
 
 }  // namespace
 
-void join_line_buckets(const std::vector<LineBuckets*>& sets, int threads, std::vector<EngineReflection>& shell)
+void join_line_buckets(const std::vector<LineBuckets*>& sets, int threads, std::vector<EngineReflection>& shell,
+                       const std::function<void()>& between)
 {
     const size_t buckets = sets.empty() ? 0 : sets.front()->parts.size();
     std::vector<size_t> offsets(buckets + 1, 0);
@@ -141,7 +143,7 @@ void join_line_buckets(const std::vector<LineBuckets*>& sets, int threads, std::
     }
     shell.resize(offsets[buckets]);
     std::atomic<size_t> next{0};
-    auto work = [&] {
+    auto work = [&](bool calling) {
         for (size_t b = next++; b < buckets; b = next++) {
             auto at = shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]);
             for (LineBuckets* set : sets) {
@@ -150,12 +152,23 @@ void join_line_buckets(const std::vector<LineBuckets*>& sets, int threads, std::
                 part.clear();
             }
             std::sort(shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]), at, LineOrder{});
+            if (calling && between)
+                between();
         }
     };
     std::vector<std::thread> helpers;
     for (int t = 1; t < std::min<int64_t>(threads, static_cast<int64_t>(buckets)); ++t)
-        helpers.emplace_back(work);
-    work();
+        helpers.emplace_back(work, false);
+    // `between` may throw (a stop asked for): the helpers are joined first.
+    std::exception_ptr stopped;
+    try {
+        work(true);
+    } catch (...) {
+        stopped = std::current_exception();
+        next = buckets;
+    }
     for (std::thread& t : helpers)
         t.join();
+    if (stopped)
+        std::rethrow_exception(stopped);
 }

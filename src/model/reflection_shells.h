@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/coherent_engine.h"
@@ -70,5 +71,7 @@ struct LineBuckets {
 // Several threads' buckets of one shell (all reset alike) joined bucket by
 // bucket into `shell`, in the order given, and each sorted, on up to
 // `threads` threads: the shell in line order, whatever thread found which
-// record. The buckets keep their memory for the next shell.
-void join_line_buckets(const std::vector<LineBuckets*>& sets, int threads, std::vector<EngineReflection>& shell);
+// record. The buckets keep their memory for the next shell. The calling
+// thread runs `between` (if given) after each bucket it joins.
+void join_line_buckets(const std::vector<LineBuckets*>& sets, int threads, std::vector<EngineReflection>& shell,
+                       const std::function<void()>& between = {});

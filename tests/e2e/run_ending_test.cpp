@@ -284,9 +284,10 @@ TEST(RunEnding, ASignalInAScriptedRunRemovesThePendingFiles)
     }
 }
 
-// A P1 cell of 40 angstroms with 2048 carbon atoms at seeded random
-// positions: in molybdenum radiation up to 2theta 103 about 1.4e6
-// reflections of 2048 terms each, a second or more of work on four cores.
+// A P1 cell of 40 angstroms with 4096 carbon atoms at seeded random
+// positions: in molybdenum radiation up to 2theta 153 about 2.7e6
+// reflections (one of each Friedel pair) of 4096 terms each, several
+// seconds of work on four cores whichever engine computes it.
 void write_large_p1_cif(const fs::path& path)
 {
     std::ofstream f(path);
@@ -297,7 +298,7 @@ void write_large_p1_cif(const fs::path& path)
     std::mt19937 rng(20261221);
     std::uniform_real_distribution<double> u(0.0, 1.0);
     char line[80];
-    for (int j = 1; j <= 2048; ++j) {
+    for (int j = 1; j <= 4096; ++j) {
         const double x = u(rng), y = u(rng), z = u(rng);
         std::snprintf(line, sizeof line, "C%d %.5f %.5f %.5f\n", j, x, y, z);
         f << line;
@@ -321,7 +322,7 @@ TEST(RunEnding, ASignalWhileAFitComputesItsStructureEndsTheRunThere)
         write_large_p1_cif(folder.path / "large.cif");
         {
             std::ofstream m(folder.path / "m.xy");
-            for (int i = 0; i < 400; ++i)
+            for (int i = 0; i < 650; ++i)
                 m << 20 + 0.2 * i << ' ' << 100 + i % 7 << '\n';
         }
         TerminalRun run(folder.path, {"--measured", "m.xy", "--cif", "large.cif", "--target", "Mo", "--fit-report",

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 
 #include "model/coherent_engine.h"
 #include "model/coherent_engine_kernel.h"
+#include "model/fixed_math.h"
 #include "support/engine_fixtures.h"
 
 namespace {
@@ -345,6 +347,38 @@ TEST(CoherentEngine, EveryVectorPathGivesTheSameResultsBitForBit)
         }
     }
     EXPECT_GE(paths, 2);
+}
+
+TEST(CoherentEngine, ExponentialsInLanesAreFixedExpBitForBit)
+{
+    // The displacements' and the curves' exponents over the whole range,
+    // small ones (k = 0, either sign), the edges of the lanes' plain range
+    // and beyond it (underflow to subnormals and 0, overflow), NaN and
+    // infinities mixed into whole lanes with ordinary values.
+    std::vector<double> x = {0.0,     -0.0,    1e-300, -1e-300,  0.3,      -0.34657359, 0.34657359, -708.0,
+                             709.0,   -708.01, 709.01, -745.13,  -746.5,   709.78,      709.9,      -1000.0,
+                             1000.0,  std::nan(""),    std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), -1e-17, 5e-324, -60.0, 2.5};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> wide(-760.0, 720.0), narrow(-8.0, 1.0);
+    for (int i = 0; i < 40000; ++i)
+        x.push_back(i % 2 == 0 ? wide(rng) : narrow(rng));
+    while (x.size() % kEngineLanes != 0)
+        x.push_back(-1.5);
+    int paths = 0;
+    for (VectorPath path : {VectorPath::sse2, VectorPath::avx2, VectorPath::avx512}) {
+        if (!vector_path_available(path))
+            continue;
+        ++paths;
+        std::vector<double> out(x.size(), 7.0);
+        exp_lanes(x.data(), out.data(), x.size(), path);
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double expected = fixed_exp(x[i]);
+            ASSERT_EQ(std::memcmp(&out[i], &expected, sizeof expected), 0)
+                << "path " << static_cast<int>(path) << ", x = " << x[i] << ": " << out[i] << " against " << expected;
+        }
+    }
+    EXPECT_GE(paths, 1);
 }
 
 TEST(CoherentEngine, ShellsArriveInLineOrder)

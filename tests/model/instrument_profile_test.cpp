@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -252,4 +253,29 @@ TEST(PatternProfileLines, BackgroundAndEveryValueFiniteOnAnEmptyOrZeroWidthProfi
     for (const double v : sample_pattern(pattern, p, x))
         ASSERT_TRUE(std::isfinite(v) && v >= 3.0);
     EXPECT_EQ(sample_pattern(PowderPattern{}, p, x)[100], 3.0);
+}
+
+TEST(PatternProfileLines, ALargePatternSampledInRunsIsEachPointSampledAlone)
+{
+    // Enough lines times points for the threads (when the machine has more
+    // than one core), lines crowding towards high angles so that the runs
+    // of points hold very different numbers of peaks, both wavelengths and
+    // the axial spread: every point the same bit for bit as when it is the
+    // only point sampled.
+    InstrumentProfile p;
+    p.background = 0.5;
+    PowderPattern pattern = one_line(3.0, 1.5406, 1.5444, 1.0);
+    pattern.lines.clear();
+    for (int i = 0; i < 2500; ++i) {
+        const double d = 0.8 + 6.0 / (1.0 + 0.02 * i);
+        PowderPattern one = one_line(d, 1.5406, 1.5444, 1.0 + i % 7);
+        pattern.lines.push_back(one.lines[0]);
+    }
+    const std::vector<double> x = grid(5, 150, 0.005);
+    ASSERT_GT(2.0 * pattern.lines.size() * x.size(), 1e8);
+    const std::vector<double> all = sample_pattern(pattern, p, x);
+    for (size_t i = 0; i < x.size(); i += 97) {
+        const double alone = sample_pattern(pattern, p, {x[i]})[0];
+        ASSERT_EQ(std::memcmp(&alone, &all[i], sizeof alone), 0) << x[i] << ": " << all[i] << " against " << alone;
+    }
 }
