@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -255,7 +256,7 @@ struct CurveTable {
     }
 };
 
-// The working arrays of one thread.
+// The working arrays of one thread, made ready by it (prepare).
 struct Workspace {
     std::vector<double> e_re, e_im, ratio;
     std::vector<double> sum_re, sum_im;  // per group, per l of the segment
@@ -264,10 +265,14 @@ struct Workspace {
     LineBuckets found;
     VectorPath path = VectorPath::sse2;
 
-    Workspace(const EngineInput& in, const Layout& lay, VectorPath vector_path)
-        : e_re(lay.padded), e_im(lay.padded), ratio(lay.padded), exponents(2 * lay.padded),
-          exponentials(lay.padded), path(vector_path)
+    void prepare(const EngineInput& in, const Layout& lay, VectorPath vector_path)
     {
+        e_re.resize(lay.padded);
+        e_im.resize(lay.padded);
+        ratio.resize(lay.padded);
+        exponents.resize(2 * lay.padded);
+        exponentials.resize(lay.padded);
+        path = vector_path;
         curves.prepare(in, lay, vector_path);
     }
 };
@@ -540,6 +545,49 @@ void compute_shell(Run& run, const std::vector<Segment>& segments, double q_low,
     });
 }
 
+// The most records of one shell: the triples computed, less those a centred
+// lattice lacks, with a margin for the absences of its zones.
+size_t most_records(const std::vector<std::vector<Segment>>& shells, const ReflectionSymmetry& sym)
+{
+    size_t most = 0;
+    for (const std::vector<Segment>& segments : shells) {
+        size_t triples = 0;
+        for (const Segment& s : segments)
+            triples += static_cast<size_t>(s.count);
+        most = std::max(most, triples / static_cast<size_t>(sym.centrings()) + triples / 64);
+    }
+    return most;
+}
+
+// The workspaces of the threads, each made ready by a thread of its own.
+void prepare_spaces(Run& run, Layout& lay)
+{
+    const VectorPath path = run.in.vector_path == VectorPath::automatic || !vector_path_available(run.in.vector_path)
+                                ? widest_vector_path()
+                                : run.in.vector_path;
+    run.spaces.resize(static_cast<size_t>(run.threads));
+    in_parallel(run.spaces.size(), run.threads, [&](size_t t, int) { run.spaces[t].prepare(run.in, lay, path); });
+}
+
+// The last shell to the sink (last_sink, which also frees the shell's
+// vector) while the other threads free the workspaces (a shell's records
+// in many pieces) and the tables of powers.
+template <class LastSink>
+void release(Run& run, Layout& lay, const LastSink& last_sink)
+{
+    std::unique_ptr<double[]>* tables[] = {&lay.x_re, &lay.x_im, &lay.y_re, &lay.y_im, &lay.z_re, &lay.z_im};
+    in_parallel(
+        run.spaces.size() + std::size(tables), run.threads,
+        [&](size_t t, int) {
+            if (t < run.spaces.size()) {
+                const Workspace released = std::move(run.spaces[t]);
+            } else {
+                tables[t - run.spaces.size()]->reset();
+            }
+        },
+        last_sink);
+}
+
 }  // namespace
 
 int64_t estimated_reflections(const EngineInput& in)
@@ -563,7 +611,7 @@ void compute_reflections_in_shells(const EngineInput& in, const EngineShellSink&
     if (!usable(in))
         return;
     const ReflectionSymmetry sym(in.hall_symbol, in.friedel);
-    const Layout lay = lay_out(in);
+    Layout lay = lay_out(in);
     const std::vector<double> bounds = shell_bounds(in, sym);
 
     const int64_t per_l = static_cast<int64_t>(std::max<size_t>(lay.real_atoms, 1));
@@ -576,27 +624,16 @@ void compute_reflections_in_shells(const EngineInput& in, const EngineShellSink&
         for (const Segment& s : shell)
             run.total += s.count;
     run.threads = thread_count(in, run.total * per_l);
-    const VectorPath path = in.vector_path == VectorPath::automatic || !vector_path_available(in.vector_path)
-                                ? widest_vector_path()
-                                : in.vector_path;
-    for (int t = 0; t < run.threads; ++t)
-        run.spaces.emplace_back(in, lay, path);
+    prepare_spaces(run, lay);
     if (progress)
         progress(0, run.total);
     // One vector for every shell (unless the sink takes it): its memory is
     // reused rather than obtained afresh. Shell i goes to the sink while
     // the other threads compute shell i + 1. It is made as large as the
-    // most records of a shell at first (the triples computed, less those a
-    // centred lattice lacks), by the calling thread while the others
-    // compute the first shell: no join then waits for memory.
+    // most records of a shell at first, by the calling thread while the
+    // others compute the first shell: no join then waits for memory.
     std::vector<EngineReflection> shell;
-    size_t most = 0;
-    for (const std::vector<Segment>& segments : shells) {
-        size_t triples = 0;
-        for (const Segment& s : segments)
-            triples += static_cast<size_t>(s.count);
-        most = std::max(most, triples / static_cast<size_t>(sym.centrings()) + triples / 64);
-    }
+    const size_t most = most_records(shells, sym);
     auto hand_over = [&](size_t i) {
         std::vector<Segment>().swap(shells[i]);
         sink(shell, std::sqrt(i == 0 ? 0.0 : bounds[i - 1]), std::sqrt(bounds[i]));
@@ -608,11 +645,10 @@ void compute_reflections_in_shells(const EngineInput& in, const EngineShellSink&
             else
                 shell.resize(most);
         });
-    // The last shell to the sink while the other threads free the
-    // workspaces (a shell's records in many pieces).
-    in_parallel(
-        run.spaces.size(), run.threads, [&](size_t t, int) { const Workspace released = std::move(run.spaces[t]); },
-        [&] { hand_over(shells.size() - 1); });
+    release(run, lay, [&] {
+        hand_over(shells.size() - 1);
+        std::vector<EngineReflection>().swap(shell);
+    });
     if (progress)
         progress(run.total, run.total);
 }
