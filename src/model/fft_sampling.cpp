@@ -6,9 +6,14 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Alias terms, cut weight and a term's weight beyond its level, each as a
-// fraction of a Gaussian's weight.
+// Alias terms and cut weight, each as a fraction of a Gaussian's weight.
 constexpr double kEpsilon = 1e-4;
+// A term's weight beyond its level's resolution, as a fraction of its
+// weight: a tenth of the others, so that the terms left out of the
+// strongest reflections' sums stay below the sampling's own errors (with
+// 1e-4 a protein-sized cell's |F|^2 differed from the direct sum's by 6e-5
+// of the strongest, with 1e-5 by 2.4e-5; bench/fft_engine_bench.cpp).
+constexpr double kLevelEpsilon = 1e-5;
 // The finest rung over the coarsest at most, and rungs at most.
 constexpr double kLadderSpan = 64.0;
 constexpr size_t kMaxRungs = 24;
@@ -53,7 +58,7 @@ std::vector<double> ladder(double r, double ratio)
 // The coarsest rung whose resolution R_l the term needs: R_l^2 b_low >= 4 ln(1 / eps).
 size_t rung_of(const std::vector<double>& rungs, double b_low)
 {
-    const double need = 4.0 * std::log(1.0 / kEpsilon);
+    const double need = 4.0 * std::log(1.0 / kLevelEpsilon);
     size_t l = 0;
     while (l + 1 < rungs.size() && rungs[l + 1] * rungs[l + 1] * b_low >= need)
         ++l;

@@ -3,7 +3,7 @@
 // level, the levels' resolutions a ladder
 //   R_l = R / rho^l,  l = 0, 1, ...  (R = inverse_d_max),
 // a term on the coarsest level whose resolution it needs: a_i e^(-b s^2)
-// with b = b_i plus the displacement's narrowest B has fallen to eps = 1e-4
+// with b = b_i plus the displacement's narrowest B has fallen to eps = 1e-5
 // of its weight at 1/d = R_t,
 //   R_t^2 = 4 ln(1 / eps) / b,
 // so that the level's grid (its own B_extra and cut) holds it to
@@ -95,7 +95,7 @@ constexpr double kTransformWork = 2.0;
 // 5), so that the nearest alias of any reflection lies at
 // 1/d >= R_a = min (N - h_max) / a >= (2 sigma - 1) R. B_extra makes the
 // alias terms of even the level's sharpest Gaussian (b_low, its b plus the
-// displacement's narrowest B) fall to eps of their weight once F is
+// displacement's narrowest B) fall to eps = 1e-4 of their weight once F is
 // multiplied back:
 //   B_extra = 4 ln(1 / eps) / (R_a^2 - R^2) - b_low,
 // negative when every term of the level is wide already. The cut leaves
