@@ -41,13 +41,15 @@ EngineCost engine_cost(const EngineInput& in)
     // the FFT's sampling from 2^20 points of its finest grid, its records
     // from 2^16 reflections.
     const double cores = in.threads > 0 ? in.threads : platform_usable_cores();
-    cost.direct_wall = cost.direct_seconds / (cost.direct_terms >= 0x1p25 ? cores : 1.0);
+    const double direct_cores = cost.direct_terms >= 0x1p25 ? cores : 1.0;
+    cost.direct_wall = cost.direct_seconds * (kDirectSerialShare + (1 - kDirectSerialShare) / direct_cores);
     const double points = s.levels.empty() ? 0.0
                                            : static_cast<double>(s.levels[0].grid[0]) * s.levels[0].grid[1] *
                                                  s.levels[0].grid[2];
     const double reflections = static_cast<double>(estimated_reflections(in));
-    cost.fft_wall = kFftSecondsPerWork * s.work / (points >= 0x1p20 ? cores : 1.0) +
-                    kSecondsPerRecord * records / (reflections >= 0x1p16 ? cores : 1.0);
+    const double fft_cores = points >= 0x1p20 ? cores : 1.0, record_cores = reflections >= 0x1p16 ? cores : 1.0;
+    cost.fft_wall = kFftSecondsPerWork * s.work * (kFftSerialShare + (1 - kFftSerialShare) / fft_cores) +
+                    kSecondsPerRecord * records * (kFftSerialShare + (1 - kFftSerialShare) / record_cores);
     if (cost.fft_wall * kFftMargin < cost.direct_wall && cost.fft_bytes <= kMaxFftBytes)
         cost.chosen = CoherentEngine::fft;
     return cost;

@@ -6,8 +6,9 @@
 //   FFT:    t = c_f x work + c_r x records       (work: FftSampling::work)
 // with records one of each family of equivalents (and Friedel pair), as
 // the engines compute them. On P cores the direct sum divides the whole by
-// P; the FFT divides its sampling and transforms and, from 2^16
-// reflections, its records: t_P = c_f x work / P + c_r x records / P.
+// P and the FFT its sampling, transforms and, from 2^16 reflections, its
+// records, each only in part (kDirectSerialShare, kFftSerialShare):
+//   t_P = t_1 (s + (1 - s) / P).
 // Measured with bench/fft_engine_bench.cpp (BM_Crossover: one thread,
 // cubic P1 cells of seeded random light atoms, B 1-3 A^2, Mo K-alpha to 180
 // degrees; load average 6-7 on 15 cores), seconds direct / FFT:
@@ -27,8 +28,8 @@
 // with the cell, the direct sum with atoms x cell). With the margin below
 // the choice falls on the FFT from 512 atoms at 20, 30 and 40 A on one
 // core: every cell of a few hundred atoms or less keeps the direct sum's
-// exact results. On many cores both divide their work alike, and the
-// choice is about the same.
+// exact results. On many cores the FFT gains less than the direct sum,
+// and the crossover moves to more atoms.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,18 @@ constexpr double kDirectSecondsPerTerm = 1.2e-9;
 constexpr double kFftSecondsPerWork = 1.4e-9;
 // Seconds per record besides, either engine (symmetry, spacing, records).
 constexpr double kSecondsPerRecord = 0.2e-6;
+// The share of the FFT's time that does not divide among cores (its
+// memory-bound sampling and transforms, the records' hand-over), from
+// Amdahl's t_P = t_1 (s + (1 - s) / P) on whole runs by FFT, one core
+// against 15 (scripts/time-coherent-runs, XRDTRACE_COHERENT_ENGINE=fft,
+// load 5-6): 80 A, 1,024 atoms, Mo 8.32 s against 3.15 s (s = 0.33), the
+// protein-sized P1 cell 1.38 s against 0.57 s (s = 0.36). The direct sum
+// scales far better (80 A: 12.1 s against 1.74 s), so on many cores it
+// keeps cells the FFT takes on one.
+constexpr double kFftSerialShare = 0.35;
+// The direct sum's share likewise: 80 A, 1,024 atoms, Mo 12.1 s on one
+// core against 1.74 s on 15 (s = 0.08).
+constexpr double kDirectSerialShare = 0.08;
 
 struct EngineCost {
     int64_t records = 0;      // estimated, one of each family

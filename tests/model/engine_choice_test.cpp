@@ -77,12 +77,16 @@ TEST(EngineChoice, FallsWhereTheMeasuredCostsSay)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(choose_engine(input_of(c.crystal, c.lambda)), c.expected);
     }
-    // On 15 cores both engines divide their work, the FFT its records too:
-    // for the 40 A cell about 1.2 s / 15 against 6.4 s / 15; a 20 A cell of
-    // 256 atoms, 0.21 s against 0.15 s on one core (about even by the
-    // estimates), keeps the direct sum on any number.
-    EXPECT_EQ(choose_engine(input_of(cases[3].crystal, kMolybdenum, 180, false, 15)), CoherentEngine::fft);
+    // On 15 cores the FFT gains about 2.5 times, the direct sum about 7:
+    // whole runs measured, the protein-sized P1 cell 0.57 s by FFT against
+    // 0.80 s direct, an 80 A cell of 1,024 atoms at Mo (the FFT's on one
+    // core, 8.3 s against 12.1 s) 3.15 s by FFT against 1.74 s direct; a
+    // 20 A cell of 256 atoms, 0.21 s against 0.15 s on one core (about even
+    // by the estimates), keeps the direct sum on any number.
     EXPECT_EQ(choose_engine(input_of(cases[4].crystal, kCopper1, 180, false, 15)), CoherentEngine::fft);
+    const Crystal wide = random_crystal({80, 80, 80, 90, 90, 90}, 1024);
+    EXPECT_EQ(choose_engine(input_of(wide, kMolybdenum, 180, false, 1)), CoherentEngine::fft);
+    EXPECT_EQ(choose_engine(input_of(wide, kMolybdenum, 180, false, 15)), CoherentEngine::direct_sum);
     EXPECT_EQ(choose_engine(input_of(random_crystal({20, 20, 20, 90, 90, 90}, 256), kMolybdenum, 180, false, 15)),
               CoherentEngine::direct_sum);
     // The 40 A cell's records: (4/3) pi (2 / 0.7093)^3 64,000 / 2 = 3.005e6.
