@@ -11,25 +11,26 @@
 //   t_P = t_1 (s + (1 - s) / P).
 // Measured with bench/fft_engine_bench.cpp (BM_Crossover: one thread,
 // cubic P1 cells of seeded random light atoms, B 1-3 A^2, Mo K-alpha to 180
-// degrees; load average 6-7 on 15 cores), seconds direct / FFT:
+// degrees; load average 8-12 on 15 cores), seconds direct / FFT:
 //   atoms     20 A          30 A          40 A
-//     8    0.14 / 0.15   0.48 / 0.55   1.39 / 1.38
-//    64    0.16 / 0.17   0.53 / 0.56   1.30 / 1.02
-//   256    0.21 / 0.15   0.69 / 0.44   1.76 / 0.98
-//   512    0.38 / 0.19   0.95 / 0.50   2.19 / 1.06
-//  1024    0.55 / 0.20   1.55 / 0.53   3.86 / 1.08
-//  2048    1.41 / 0.23   2.86 / 0.60   6.39 / 1.19
-//  4096    2.35 / 0.31   5.40 / 0.77  11.11 / 1.34
-// Fits with c_r at 0.2 us: c_d 0.91 ns and c_f 0.77 ns here, 1.08 and
-// 1.39 ns in a run at load 8-9 (the FFT, bound by memory, is the more
-// sensitive to other work); c_f here is the higher, c_d the earlier
-// 1.2 ns; c_r 0.2-0.5 us. The FFT is about as quick from 8-64 atoms
-// whatever the cell (each term on the grid its width needs; the grid grows
-// with the cell, the direct sum with atoms x cell). With the margin below
-// the choice falls on the FFT from 512 atoms at 20, 30 and 40 A on one
-// core: every cell of a few hundred atoms or less keeps the direct sum's
-// exact results. On many cores the FFT gains less than the direct sum,
-// and the crossover moves to more atoms.
+//     8    0.14 / 0.11   0.43 / 0.39   1.40 / 0.95
+//    64    0.16 / 0.12   0.57 / 0.39   1.31 / 0.97
+//   256    0.24 / 0.14   0.72 / 0.41   1.86 / 1.01
+//   512    0.33 / 0.17   0.95 / 0.45   2.33 / 1.09
+//  1024    0.57 / 0.19   1.78 / 0.53   4.04 / 1.15
+//  2048    1.25 / 0.24   3.25 / 0.61   6.35 / 1.21
+//  4096    1.94 / 0.30   4.82 / 0.69   9.75 / 1.41
+// Fits with c_r at 0.2 us: c_d 0.83 ns and c_f 0.73 ns here; in earlier
+// runs of the same code but for the levels' 3e-5, c_d 0.91-1.08 ns and c_f
+// 0.77-1.39 ns (the FFT, bound by memory, the more sensitive to other
+// work). c_f here is the highest of them, c_d the earlier 1.2 ns; c_r
+// 0.2-0.5 us. The FFT is as quick from 8 atoms whatever the cell (each term
+// on the grid its width needs; the grid grows with the cell, the direct
+// sum with atoms x cell). With the margin below and these constants the
+// choice falls on the FFT from 512 atoms at 20, 30 and 40 A on one core:
+// every cell of a few hundred atoms or less keeps the direct sum's exact
+// results. On many cores the FFT gains less than the direct sum, and the
+// crossover moves to more atoms.
 #pragma once
 
 #include <cstdint>
