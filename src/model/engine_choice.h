@@ -11,26 +11,26 @@
 //   t_P = t_1 (s + (1 - s) / P).
 // Measured with bench/fft_engine_bench.cpp (BM_Crossover: one thread,
 // cubic P1 cells of seeded random light atoms, B 1-3 A^2, Mo K-alpha to 180
-// degrees; load average 8-12 on 15 cores), seconds direct / FFT:
+// degrees; load average 10-12 on 15 cores), seconds direct / FFT:
 //   atoms     20 A          30 A          40 A
-//     8    0.14 / 0.11   0.43 / 0.39   1.40 / 0.95
-//    64    0.16 / 0.12   0.57 / 0.39   1.31 / 0.97
-//   256    0.24 / 0.14   0.72 / 0.41   1.86 / 1.01
-//   512    0.33 / 0.17   0.95 / 0.45   2.33 / 1.09
-//  1024    0.57 / 0.19   1.78 / 0.53   4.04 / 1.15
-//  2048    1.25 / 0.24   3.25 / 0.61   6.35 / 1.21
-//  4096    1.94 / 0.30   4.82 / 0.69   9.75 / 1.41
-// Fits with c_r at 0.2 us: c_d 0.83 ns and c_f 0.73 ns here; in earlier
-// runs of the same code but for the levels' 3e-5, c_d 0.91-1.08 ns and c_f
-// 0.77-1.39 ns (the FFT, bound by memory, the more sensitive to other
-// work). c_f here is the highest of them, c_d the earlier 1.2 ns; c_r
-// 0.2-0.5 us. The FFT is as quick from 8 atoms whatever the cell (each term
-// on the grid its width needs; the grid grows with the cell, the direct
-// sum with atoms x cell). With the margin below and these constants the
-// choice falls on the FFT from 512 atoms at 20, 30 and 40 A on one core:
-// every cell of a few hundred atoms or less keeps the direct sum's exact
-// results. On many cores the FFT gains less than the direct sum, and the
-// crossover moves to more atoms.
+//     8    0.15 / 0.19   0.50 / 0.70   1.39 / 1.57
+//    64    0.17 / 0.19   0.56 / 0.72   1.53 / 1.72
+//   256    0.26 / 0.25   0.81 / 0.71   2.02 / 1.69
+//   512    0.42 / 0.24   1.20 / 0.58   2.78 / 1.63
+//  1024    0.71 / 0.23   2.02 / 0.70   4.15 / 1.64
+//  2048    1.45 / 0.28   3.44 / 0.83   6.41 / 2.03
+//  4096    2.47 / 0.50   5.40 / 1.10  12.78 / 2.45
+// Fits with c_r at 0.2 us: c_d 1.01 ns and c_f 1.66 ns here; in three
+// other runs of about the same code at load 6-12, c_d 0.83-1.08 ns and c_f
+// 0.73-1.39 ns (the FFT, bound by memory, the more sensitive to other
+// work: 0.95 s for the 40 A cell of 8 atoms at load 8, 1.57 s here). c_f
+// 1.4 ns, c_d 1.2 ns; c_r 0.2-0.5 us. The FFT is as quick from 64-256
+// atoms whatever the cell (each term on the grid its width needs; the grid
+// grows with the cell, the direct sum with atoms x cell). With the margin
+// below the choice falls on the FFT from 512 atoms at 20, 30 and 40 A on
+// one core: every cell of a few hundred atoms or less keeps the direct
+// sum's exact results. On many cores the FFT gains less than the direct
+// sum, and the crossover moves to more atoms.
 #pragma once
 
 #include <cstdint>

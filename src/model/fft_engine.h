@@ -28,13 +28,13 @@
 // left out), handed over in the same shells of 1/d, from the largest d down,
 // each shell's records within input.memory_budget; the grids take
 // fft_sampling(input).grid_bytes besides. |F|^2 agrees with the direct sum
-// within about 3e-5 of the strongest (measured: 1.4e-5 for a 40 A cubic P1
-// cell of 8,192 C, N, O and Fe atoms at Mo K-alpha, 1.1e-5 for a triclinic
-// 30 A one of 2,048 with anisotropic displacements and dispersion, 3.1e-5
-// for a protein-sized one at Cu K-alpha, bench/fft_engine_bench.cpp). Threads: input.threads, or when 0
-// the CPUs of the process's affinity mask for a large grid (sampling and
-// transform) and for many records (reading them); the results do not
-// depend on them, bit for bit. A displacement
+// within 1e-4 of the strongest (measured: 1.7e-5 for a 40 A cubic P1 cell
+// of 8,192 C, N, O and Fe atoms at Mo K-alpha, 1.8e-5 for a triclinic 30 A
+// one of 2,048 with anisotropic displacements and dispersion, 6e-5 for a
+// protein-sized one in P4(3)2(1)2 at Cu K-alpha, bench/fft_engine_bench.cpp).
+// Threads: input.threads, or when 0 the CPUs of the process's affinity mask
+// for a large grid (sampling and transform) and for many records (reading
+// them); the results do not depend on them, bit for bit. A displacement
 // negative in some direction widens B_extra by as much; throws
 // std::domain_error when one is beyond -1e4 A^2 (no Gaussian then).
 void compute_reflections_by_fft_in_shells(const EngineInput& input, const EngineShellSink& sink,

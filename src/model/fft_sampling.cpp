@@ -9,12 +9,11 @@ constexpr double kPi = 3.14159265358979323846;
 // Alias terms and cut weight, each as a fraction of a Gaussian's weight.
 constexpr double kEpsilon = 1e-4;
 // A term's weight beyond its level's resolution, as a fraction of its
-// weight: below the others, so that the terms left out of the strongest
-// reflections' sums stay about as small as the sampling's own errors (a
-// protein-sized cell's |F|^2 differed from the direct sum's by 6e-5 of the
-// strongest with 1e-4 here, 3.1e-5 with 3e-5, 2.4e-5 with 1e-5, the FFT
-// taking about 10 % longer for each; bench/fft_engine_bench.cpp).
-constexpr double kLevelEpsilon = 3e-5;
+// weight, as the others. A protein-sized cell's |F|^2 then differs from
+// the direct sum's by 6e-5 of the strongest (3.1e-5 with 3e-5 here, 2.4e-5
+// with 1e-5, the FFT taking about 10 % longer for each;
+// bench/fft_engine_bench.cpp), a 40 A cell of 8,192 atoms by 1.7e-5.
+constexpr double kLevelEpsilon = 1e-4;
 // The finest rung over the coarsest at most, and rungs at most.
 constexpr double kLadderSpan = 64.0;
 constexpr size_t kMaxRungs = 24;

@@ -3,7 +3,7 @@
 // level, the levels' resolutions a ladder
 //   R_l = R / rho^l,  l = 0, 1, ...  (R = inverse_d_max),
 // a term on the coarsest level whose resolution it needs: a_i e^(-b s^2)
-// with b = b_i plus the displacement's narrowest B has fallen to eps = 3e-5
+// with b = b_i plus the displacement's narrowest B has fallen to eps = 1e-4
 // of its weight at 1/d = R_t,
 //   R_t^2 = 4 ln(1 / eps) / b,
 // so that the level's grid (its own B_extra and cut) holds it to

@@ -49,10 +49,9 @@ EngineInput input_of(const Crystal& k, float lambda, double two_theta_max = 180,
 }
 
 // Cases well away from the crossover, from the measured seconds (one core,
-// Mo to 180 degrees) in model/engine_choice.h: a 20 A cell of 64 atoms 0.16
-// s direct against 0.12 s by FFT (too close for the estimates and the
-// margin); 20 A of 4,096, 1.9 s against 0.30 s; 40 A of 2,048, 6.4 s
-// against 1.2 s. A
+// Mo to 180 degrees) in model/engine_choice.h: a 20 A cell of 64 atoms 0.17
+// s direct against 0.19 s by FFT; 20 A of 4,096, 2.5 s against 0.50 s; 40
+// A of 2,048, 6.4 s against 2.0 s. A
 // rock-salt cell of 8 atoms has 1/16 of a 40 A cell's records. A
 // protein-sized cell (79 x 79 x 38 A, 8,000 atoms, Cu) has about
 //   N = (4/3) pi (2 / 1.5406)^3 237,158 = 2.2e6 reflections;
@@ -110,8 +109,8 @@ TEST(EngineChoice, OnceTheFftThenTheFftForMoreAtoms)
             first = atoms;
         fft = fft || now;
     }
-    // Measured at 30 A: 0.95 s direct against 0.45 s by FFT at 512 atoms,
-    // 0.72 against 0.41 at 256, 0.57 against 0.39 at 64: the estimates with
+    // Measured at 30 A: 1.20 s direct against 0.58 s by FFT at 512 atoms,
+    // 0.81 against 0.71 at 256, 0.56 against 0.72 at 64: the estimates with
     // the margin take the FFT from 256 or 512.
     EXPECT_GE(first, 256);
     EXPECT_LE(first, 512);
