@@ -18,6 +18,7 @@
 #include "model/coherent_engine_symmetry.h"
 #include "model/fft_density.h"
 #include "model/fixed_math.h"
+#include "model/parallel_tasks.h"
 #include "model/reflection_shells.h"
 
 namespace {
@@ -183,37 +184,6 @@ void polled(const Job& job, std::atomic<bool>& stop, const EngineProgress& progr
     helper.join();
     if (failure)
         std::rethrow_exception(failure);
-}
-
-// Runs task(i, worker) for every i < count on `threads` threads, each
-// taking the next i in turn; the first exception (in worker order) stops
-// the others taking more and is rethrown once all have ended.
-template <class Task>
-void in_parallel(size_t count, int threads, const Task& task)
-{
-    const int workers =
-        static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(threads, static_cast<int64_t>(count)), 1, 4096));
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(workers));
-    auto work = [&](int worker) {
-        try {
-            for (size_t i = next++; i < count && !failed.load(std::memory_order_relaxed); i = next++)
-                task(i, worker);
-        } catch (...) {
-            failures[static_cast<size_t>(worker)] = std::current_exception();
-            failed = true;
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < workers; ++t)
-        helpers.emplace_back(work, t);
-    work(0);
-    for (std::thread& t : helpers)
-        t.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
 }
 
 // Every level sampled and transformed in turn.

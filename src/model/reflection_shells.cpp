@@ -1,8 +1,6 @@
 #include "model/reflection_shells.h"
 
-#include <atomic>
-#include <exception>
-#include <thread>
+#include "model/parallel_tasks.h"
 
 IndexBounds index_bounds(const EngineInput& in)
 {
@@ -142,33 +140,15 @@ void join_line_buckets(const std::vector<LineBuckets*>& sets, int threads, std::
             offsets[b + 1] += set->parts[b].size();
     }
     shell.resize(offsets[buckets]);
-    std::atomic<size_t> next{0};
-    auto work = [&](bool calling) {
-        for (size_t b = next++; b < buckets; b = next++) {
-            auto at = shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]);
-            for (LineBuckets* set : sets) {
-                std::vector<EngineReflection>& part = set->parts[b];
-                at = std::copy(part.begin(), part.end(), at);
-                part.clear();
-            }
-            std::sort(shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]), at, LineOrder{});
-            if (calling && between)
-                between();
+    in_parallel(buckets, threads, [&](size_t b, int worker) {
+        auto at = shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]);
+        for (LineBuckets* set : sets) {
+            std::vector<EngineReflection>& part = set->parts[b];
+            at = std::copy(part.begin(), part.end(), at);
+            part.clear();
         }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min<int64_t>(threads, static_cast<int64_t>(buckets)); ++t)
-        helpers.emplace_back(work, false);
-    // `between` may throw (a stop asked for): the helpers are joined first.
-    std::exception_ptr stopped;
-    try {
-        work(true);
-    } catch (...) {
-        stopped = std::current_exception();
-        next = buckets;
-    }
-    for (std::thread& t : helpers)
-        t.join();
-    if (stopped)
-        std::rethrow_exception(stopped);
+        std::sort(shell.begin() + static_cast<std::ptrdiff_t>(offsets[b]), at, LineOrder{});
+        if (worker == 0 && between)
+            between();
+    });
 }
